@@ -1,15 +1,9 @@
 // HiSLIP sessions: against the emulator's server, and against a scripted
 // server that answers with stale, broken, giant or missing messages.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <functional>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 #include "emulator/emulator.h"
@@ -29,10 +23,6 @@ ComPtr<IMessage> OpenHislip(const std::string& resource, LONG timeout_ms = 2000)
     return msg;
 }
 
-std::string HislipResource(std::uint16_t port) {
-    return "TCPIP0::127.0.0.1::hislip0," + std::to_string(port) + "::INSTR";
-}
-
 class HislipOnEmulator : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -48,41 +38,7 @@ TEST_F(HislipOnEmulator, QueriesStatusByteAndClear) {
         OpenHislip("TCPIP::127.0.0.1:" + std::to_string(emu_.hislip_port()) + "::hislip0::INSTR"));
     ComPtr<IMessage> msg = OpenHislip(HislipResource(emu_.hislip_port()));
     ASSERT_TRUE(msg);
-    // No line feed is needed at the end of a message: END ends it. A reply read in
-    // pieces: the count ends the first read, END the last.
-    std::string reply, head, rest;
-    ASSERT_EQ(Write(msg.get(), "*IDN?"), S_OK) << ThreadErrorText();
-    ASSERT_EQ(ReadText(msg.get(), &reply), S_OK) << ThreadErrorText();
-    EXPECT_EQ(reply.rfind("QUORLEN TECHNOLOGIES,QDS2014A,", 0), 0u) << reply;
-    ASSERT_EQ(Write(msg.get(), "*IDN?\n"), S_OK);
-    ASSERT_EQ(ReadText(msg.get(), &head, 5), S_OK);
-    ASSERT_EQ(ReadText(msg.get(), &rest), S_OK);
-    EXPECT_EQ(head + rest, reply);
-    // Message available (bit 4) only while a reply waits: not before, nor once it was
-    // read, nor after a clear.
-    const auto mav = [&] {
-        SHORT stb = 0;
-        EXPECT_EQ(msg->ReadSTB(&stb), S_OK) << ThreadErrorText();
-        return stb & 0x10;
-    };
-    EXPECT_EQ(mav(), 0);
-    ASSERT_EQ(Write(msg.get(), "*TST?\n"), S_OK);
-    EXPECT_EQ(mav(), 0x10);
-    ASSERT_EQ(msg->Clear(), S_OK) << ThreadErrorText();
-    EXPECT_EQ(mav(), 0);
-    ASSERT_EQ(Write(msg.get(), "*TST?\n"), S_OK);
-    ASSERT_EQ(ReadText(msg.get(), &reply), S_OK);
-    EXPECT_EQ(reply, "0\n");
-    EXPECT_EQ(mav(), 0);
-    // The termination character ends a read when enabled; the next write drops the rest.
-    msg->put_TerminationCharacterEnabled(VARIANT_TRUE);
-    msg->put_TerminationCharacter(',');
-    ASSERT_EQ(Write(msg.get(), "*IDN?\n"), S_OK);
-    ASSERT_EQ(ReadText(msg.get(), &head), S_OK);
-    EXPECT_EQ(head, "QUORLEN TECHNOLOGIES,");
-    ASSERT_EQ(Write(msg.get(), "*OPC?\n"), S_OK);
-    ASSERT_EQ(ReadText(msg.get(), &reply), S_OK);
-    EXPECT_EQ(reply, "1\n");
+    ExpectQueriesStatusByteAndClear(msg.get());
 }
 
 // A reply that comes after its query timed out is dropped by its message id: the next
@@ -96,11 +52,7 @@ TEST_F(HislipOnEmulator, LateReplyIsNotTakenForTheNextOne) {
     EXPECT_EQ(ReadText(msg.get(), &reply), E_VISA_TIMEOUT);
     emu_.SetReplyDelay(std::chrono::milliseconds(0));
     msg->put_Timeout(5000);
-    for (int i = 0; i < 3; ++i) {
-        ASSERT_EQ(Write(msg.get(), "*TST?\n"), S_OK);
-        ASSERT_EQ(ReadText(msg.get(), &reply), S_OK) << ThreadErrorText();
-        EXPECT_EQ(reply, "0\n");
-    }
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(Query(msg.get(), "*TST?"), "0\n");
 }
 
 // A HiSLIP server run by the test: it completes the handshake (announcing
@@ -108,7 +60,7 @@ TEST_F(HislipOnEmulator, LateReplyIsNotTakenForTheNextOne) {
 // records the headers of the synchronous messages, and answers the nth
 // DataEnd with the bytes the script gives (raw bytes, so anything can be
 // sent).
-class HislipPeer {
+class HislipPeer : public ServerThread {
   public:
     using Script = std::function<std::string(const Header& data_end, int nth)>;
     // A reply starting with this is sent without it, then the connection closed.
@@ -116,16 +68,10 @@ class HislipPeer {
 
     explicit HislipPeer(Script script, std::uint64_t server_max = 1 << 20)
         : script_(std::move(script)), server_max_(server_max) {
-        listen_ = ListenLoopback(&port_);
-        [[maybe_unused]] int rc = ::pipe(wake_);
-        thread_ = std::thread([this] { Run(); });
+        Start([this] { Run(); });
     }
-    ~HislipPeer() {
-        [[maybe_unused]] auto n = ::write(wake_[1], "x", 1);
-        thread_.join();
-        for (int fd : {listen_, wake_[0], wake_[1]}) ::close(fd);
-    }
-    std::string Resource() const { return HislipResource(port_); }
+    ~HislipPeer() { Stop(); }
+    std::string Resource() const { return HislipResource(port()); }
     std::vector<Header> Received() {
         std::lock_guard lock(m_);
         return received_;
@@ -135,10 +81,6 @@ class HislipPeer {
     }
 
   private:
-    bool Wait(int fd) {
-        pollfd p[2] = {{fd, POLLIN, 0}, {wake_[0], POLLIN, 0}};
-        return ::poll(p, 2, 10000) > 0 && p[1].revents == 0;
-    }
     bool Next(int fd, Header* h, std::string* payload) {
         std::uint8_t raw[kHeaderSize];
         if (!Wait(fd) || ::recv(fd, raw, sizeof raw, MSG_WAITALL) != ssize_t(sizeof raw) ||
@@ -151,7 +93,6 @@ class HislipPeer {
     void Send(int fd, const std::string& bytes) {
         if (fd >= 0 && !bytes.empty()) ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
     }
-    int Accept() { return Wait(listen_) ? ::accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC) : -1; }
     void Run() {
         Header h;
         std::string payload;
@@ -162,7 +103,7 @@ class HislipPeer {
         if (async >= 0 && Next(async, &h, &payload))
             Send(async, EncodeMessage(kAsyncInitializeResponse, 0, 0));
         for (int nth = 0;;) {
-            pollfd p[3] = {{sync, POLLIN, 0}, {async, POLLIN, 0}, {wake_[0], POLLIN, 0}};
+            pollfd p[3] = {{sync, POLLIN, 0}, {async, POLLIN, 0}, {wake_fd(), POLLIN, 0}};
             if (::poll(p, 3, 10000) <= 0 || p[2].revents) break;
             if (p[0].revents) {
                 if (!Next(sync, &h, &payload)) break;
@@ -198,10 +139,6 @@ class HislipPeer {
 
     Script script_;
     std::uint64_t server_max_;
-    int listen_ = -1;
-    int wake_[2] = {-1, -1};
-    std::uint16_t port_ = 0;
-    std::thread thread_;
     std::mutex m_;
     std::vector<Header> received_;
 };
@@ -293,9 +230,7 @@ TEST(HislipHostile, WritesSplitAtTheServerSizeAndRepliesMatchTheirIds) {
     std::string reply;
     ASSERT_EQ(ReadText(msg.get(), &reply), S_OK) << ThreadErrorText();
     EXPECT_EQ(reply, "ABC\n");
-    ASSERT_EQ(Write(msg.get(), "*OPC?\n"), S_OK);
-    ASSERT_EQ(ReadText(msg.get(), &reply), S_OK) << ThreadErrorText();
-    EXPECT_EQ(reply, "ABC\n");
+    EXPECT_EQ(Query(msg.get(), "*OPC?"), "ABC\n");
     std::vector<std::string> got;
     for (const Header& h : peer.Received())
         got.push_back(MessageTypeName(h.type) + " " + std::to_string(h.control) + " " +
@@ -308,8 +243,7 @@ TEST(HislipHostile, WritesSplitAtTheServerSizeAndRepliesMatchTheirIds) {
     ASSERT_EQ(msg->ReadSTB(&stb), S_OK);
     EXPECT_EQ(stb, 0x42);
     ASSERT_EQ(msg->Clear(), S_OK) << ThreadErrorText();
-    ASSERT_EQ(Write(msg.get(), "*OPC?\n"), S_OK);
-    ASSERT_EQ(ReadText(msg.get(), &reply), S_OK) << ThreadErrorText();
+    EXPECT_EQ(Query(msg.get(), "*OPC?"), "ABC\n");
     EXPECT_EQ(peer.Received().back().parameter, 0xFFFFFF00u);
 }
 

@@ -35,8 +35,8 @@ class DeviceLock : public ::testing::Test {
         emu_.EnableVxi11();
         emu_.EnableHislip();
         emu_.Start();
-        vxi11_ = "TCPIP0::127.0.0.1:" + std::to_string(emu_.vxi11_port()) + "::inst0::INSTR";
-        hislip_ = "TCPIP0::127.0.0.1::hislip0," + std::to_string(emu_.hislip_port()) + "::INSTR";
+        vxi11_ = Vxi11Resource(emu_.vxi11_port());
+        hislip_ = HislipResource(emu_.hislip_port());
     }
     emu::Emulator emu_{"QDS2014A"};
     std::string vxi11_, hislip_;
@@ -69,10 +69,7 @@ TEST_F(DeviceLock, Vxi11OperationsOfAnotherLinkFailWhileLocked) {
             EXPECT_NE(ThreadErrorText().find("locked by another link"), std::string::npos);
         }
     }
-    ASSERT_EQ(Write(holder.get(), "*TST?\n"), S_OK);
-    std::string reply;
-    ASSERT_EQ(ReadText(holder.get(), &reply), S_OK);
-    EXPECT_EQ(reply, "0\n");
+    EXPECT_EQ(Query(holder.get(), "*TST?"), "0\n");
     HRESULT hr = S_OK;
     EXPECT_FALSE(Open(vxi11_, kExclusiveLock, 50, &hr));
     EXPECT_EQ(hr, E_VISA_RSRC_LOCKED);

@@ -38,6 +38,46 @@ inline std::string SocketResource(std::uint16_t port) {
     return "TCPIP0::127.0.0.1::" + std::to_string(port) + "::SOCKET";
 }
 
+// The thread of a scripted server on a loopback port. The derived class
+// starts it and calls Stop() in its destructor, before its own members go;
+// Wait and Accept give up (bounded) once it is stopped.
+class ServerThread {
+  public:
+    ServerThread() {
+        listen_ = ListenLoopback(&port_);
+        [[maybe_unused]] int rc = ::pipe(wake_);
+    }
+    ~ServerThread() {
+        Stop();
+        for (int fd : {listen_, wake_[0], wake_[1]}) ::close(fd);
+    }
+    std::uint16_t port() const { return port_; }
+
+  protected:
+    template <class Run>
+    void Start(Run run) {
+        thread_ = std::thread(std::move(run));
+    }
+    void Stop() {
+        if (!thread_.joinable()) return;
+        [[maybe_unused]] auto n = ::write(wake_[1], "x", 1);
+        thread_.join();
+    }
+    // True when fd has input before the server is stopped.
+    bool Wait(int fd) {
+        pollfd p[2] = {{fd, POLLIN, 0}, {wake_[0], POLLIN, 0}};
+        return ::poll(p, 2, 10000) > 0 && p[1].revents == 0;
+    }
+    int Accept() { return Wait(listen_) ? ::accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC) : -1; }
+    int wake_fd() const { return wake_[0]; }
+
+  private:
+    int listen_ = -1;
+    int wake_[2] = {-1, -1};
+    std::uint16_t port_ = 0;
+    std::thread thread_;
+};
+
 class LoopbackPeer {
   public:
     LoopbackPeer() { listen_fd_ = ListenLoopback(&port_); }

@@ -13,13 +13,6 @@
 namespace qn::visa::test {
 namespace {
 
-std::string Query(IMessage* msg, const std::string& text) {
-    std::string reply;
-    EXPECT_EQ(Write(msg, text + "\n"), S_OK) << ThreadErrorText();
-    EXPECT_EQ(ReadText(msg, &reply), S_OK) << ThreadErrorText();
-    return reply;
-}
-
 // A single acquisition that its own trigger never completes (normal sweep on
 // a grounded channel) is completed by the bus trigger, whatever the bus.
 TEST(AssertTrigger, CompletesAnArmedAcquisitionOnEveryLanTransport) {
@@ -29,8 +22,8 @@ TEST(AssertTrigger, CompletesAnArmedAcquisitionOnEveryLanTransport) {
     emu.Start();
     const std::string resources[] = {
         "TCPIP0::127.0.0.1::" + std::to_string(emu.port()) + "::SOCKET",
-        "TCPIP0::127.0.0.1:" + std::to_string(emu.vxi11_port()) + "::inst0::INSTR",
-        "TCPIP0::127.0.0.1::hislip0," + std::to_string(emu.hislip_port()) + "::INSTR",
+        Vxi11Resource(emu.vxi11_port()),
+        HislipResource(emu.hislip_port()),
     };
     for (const std::string& resource : resources) {
         SCOPED_TRACE(resource);
