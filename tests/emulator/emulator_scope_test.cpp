@@ -17,6 +17,12 @@ std::string Field(const std::string& csv, int index) {
     return csv.substr(begin, csv.find(',', begin) - begin);
 }
 
+// The big-endian 16-bit code at byte i.
+std::int16_t Word(const std::string& block, std::size_t i) {
+    return static_cast<std::int16_t>(static_cast<std::uint8_t>(block[i]) << 8 |
+                                     static_cast<std::uint8_t>(block[i + 1]));
+}
+
 TEST(EmulatorScope, RelativeHeadersKeepTheChannelSuffixOfTheirPath) {
     Session s("QDS4034A");
     auto& c = s.client;
@@ -104,8 +110,7 @@ TEST(EmulatorScope, WaveformBlocksFollowFormatByteOrderAndType) {
     for (std::size_t i = 0; i < msb.size(); i += 2) {
         EXPECT_EQ(msb[i], lsb[i + 1]);
         EXPECT_EQ(msb[i + 1], lsb[i]);
-        const auto code = static_cast<std::int16_t>(static_cast<std::uint8_t>(msb[i]) << 8 |
-                                                    static_cast<std::uint8_t>(msb[i + 1]));
+        const std::int16_t code = Word(msb, i);
         EXPECT_NE(code, -32768);  // never the invalid-point marker
         peak = std::max(peak, std::abs(code * yinc));
     }
@@ -117,14 +122,8 @@ TEST(EmulatorScope, WaveformBlocksFollowFormatByteOrderAndType) {
     EXPECT_EQ(c.Query(":WAV:TYPE?"), "PEAK");
     const std::string peak_record = ReadBlock(c, ":WAV:DATA?");
     ASSERT_EQ(peak_record.size(), 4000u);  // min/max pairs
-    for (std::size_t i = 0; i < peak_record.size(); i += 4) {
-        const auto lo = static_cast<std::int16_t>(static_cast<std::uint8_t>(peak_record[i]) << 8 |
-                                                  static_cast<std::uint8_t>(peak_record[i + 1]));
-        const auto hi =
-            static_cast<std::int16_t>(static_cast<std::uint8_t>(peak_record[i + 2]) << 8 |
-                                      static_cast<std::uint8_t>(peak_record[i + 3]));
-        EXPECT_LE(lo, hi);
-    }
+    for (std::size_t i = 0; i < peak_record.size(); i += 4)
+        EXPECT_LE(Word(peak_record, i), Word(peak_record, i + 2));
     c.Send(":WAV:SOUR CHAN2;:WAV:DATA?");  // channel 2 was off during the acquisition
     EXPECT_EQ(c.Query("SYST:ERR?"), kConflict);
 }

@@ -114,6 +114,21 @@ struct Session {
     ScpiClient client;
 };
 
+// Sends each message and, where a reply is given, reads its reply and
+// compares (no reply: a command).
+struct Step {
+    const char* message;
+    const char* reply = nullptr;
+};
+inline void Play(ScpiClient& c, std::initializer_list<Step> steps) {
+    for (const Step& s : steps) {
+        if (s.reply)
+            EXPECT_EQ(c.Query(s.message), s.reply) << s.message;
+        else
+            c.Send(s.message);
+    }
+}
+
 // A message sent to a fresh emulator of `model` and the error it leaves in
 // the queue (null: accepted). The parameterized test Refusals walks them.
 struct Refusal {
