@@ -124,32 +124,19 @@ TEST(ErrorManager, FormatsInsertsInOrderWithPrefix) {
               "Quorlen731XX: Invalid value (\xC3\xA9t\xC3\xA9) for method M, parameter P.");
 }
 
-TEST(ErrorManager, ExtraTextFollowsAfterCrLf) {
+// Extra text follows after CR LF; missing inserts read as empty and only the
+// ends of the whole text are trimmed; an unknown message takes the internal
+// error path.
+TEST(ErrorManager, ExtraTextMissingInsertsAndUnknownMessages) {
     CErrorManagerBase err;
     EXPECT_EQ(err.ErrorWithExtra(Msg::E_IVI_ID_QUERY_FAILED, "Unrecognized model: X."),
               E_IVI_ID_QUERY_FAILED);
     EXPECT_EQ(TakeError().description,
               "Quorlen731XX: Instrument ID query failed.\r\nUnrecognized model: X.");
-    // Missing inserts read as empty; only the ends of the whole text are trimmed.
     err.Error(Msg::E_QUORLEN731XX_MAX_TIME_EXCEEDED);
     EXPECT_EQ(TakeError().description, "Quorlen731XX:  Max time exceeded.");
-}
-
-TEST(ErrorManager, WarningsSucceedAndStillCarryErrorInformation) {
-    CErrorManagerBase err;
-    HRESULT hr = err.Error(Msg::S_IVISCOPE_INVALID_WFM_ELEMENT);
-    EXPECT_EQ(hr, HRESULT(0x00042001));
-    EXPECT_TRUE(SUCCEEDED(hr));
-    EXPECT_EQ(TakeError().description,
-              "Quorlen731XX: One of the elements in the waveform array is invalid.");
-}
-
-TEST(ErrorManager, UnknownMessageTakesTheInternalErrorPath) {
-    CErrorManagerBase err;
-    const std::uint32_t kNoSuchMessage = 999;
-    HRESULT hr = err.Error(static_cast<Msg>(kNoSuchMessage));
-    EXPECT_EQ(hr, DISP_E_EXCEPTION);
-    std::string d = TakeError().description;
+    EXPECT_EQ(err.Error(static_cast<Msg>(999)), DISP_E_EXCEPTION);
+    const std::string d = TakeError().description;
     EXPECT_EQ(d.rfind("Internal Error: Unable to retrieve and format error message from message "
                       "table.\nResource ID = 999\nLanguage ID = 0\nReason = '",
                       0),

@@ -19,39 +19,40 @@ TEST_F(DriverTest, SimulationDefaultsToTheDefaultModel) {
     EXPECT_EQ(Text(&IIviDriverIdentity::get_InstrumentModel), "QMS3104A");
 }
 
-TEST_F(DriverTest, NullResourceAndBadOptionsLeaveTheSessionClosed) {
+// Each refused Initialize says why and leaves the session closed.
+TEST_F(DriverTest, RefusedInitializeLeavesTheSessionClosed) {
     EXPECT_EQ(driver_->Initialize(nullptr, VARIANT_FALSE, VARIANT_FALSE, nullptr),
               E_IVI_INVALID_VALUE);
     EXPECT_EQ(ErrorText(),
               "Quorlen731XX: Invalid value (0) for method Initialize, parameter "
               "bstrResourceDescriptor.");
-    EXPECT_EQ(Init("", "Simulate=yes"), E_IVI_BAD_OPTION_VALUE);
-    EXPECT_NE(ErrorText().find("The yes value"), std::string::npos);
-    EXPECT_FALSE(Initialized());
-}
-
-TEST_F(DriverTest, IdQueryChecksTheExactModel) {
-    EXPECT_EQ(Init("", "Simulate=true,DriverSetup=Model=qds4032a", /*id_query=*/true),
-              E_IVI_ID_QUERY_FAILED);
-    EXPECT_EQ(ErrorText(),
-              "Quorlen731XX: Instrument ID query failed.\r\nUnrecognized model: qds4032a.");
-    EXPECT_FALSE(Initialized());
-    EXPECT_EQ(Init("", "Simulate=true,DriverSetup=Model=73122A", true), S_OK);
-}
-
-TEST_F(DriverTest, InterchangeCheckFailsInitializeAfterwards) {
-    EXPECT_EQ(Init("", "Simulate=true,InterchangeCheck=true", false, /*reset=*/true),
-              E_IVI_BAD_OPTION_VALUE);
-    EXPECT_EQ(ErrorText(),
-              "Quorlen731XX: The true value in the option string is unknown.\r\nInterchange "
-              "check is not supported by the driver.");
-    EXPECT_FALSE(Initialized());
-}
-
-TEST_F(DriverTest, WithoutSimulationAnUnreachableResourceIsUnknown) {
-    // Port 1 on loopback: nothing listens, the connection is refused at once.
-    EXPECT_EQ(Init("TCPIP0::127.0.0.1::1::SOCKET", ""), E_IVI_RESOURCE_UNKNOWN);
-    EXPECT_FALSE(Initialized());
+    struct Case {
+        const char* resource;
+        const char* options;
+        bool id_query, reset;
+        HRESULT hr;
+        const char* text;  // the whole error text, or "" to skip
+    };
+    // In this order: options of a refused Initialize stay for the next one.
+    const Case cases[] = {
+        // Port 1 on loopback: nothing listens, the connection is refused at once.
+        {"TCPIP0::127.0.0.1::1::SOCKET", "", false, false, E_IVI_RESOURCE_UNKNOWN, ""},
+        {"", "Simulate=yes", false, false, E_IVI_BAD_OPTION_VALUE,
+         "Quorlen731XX: The yes value in the option string is unknown."},
+        {"", "Simulate=true,DriverSetup=Model=qds4032a", true, false, E_IVI_ID_QUERY_FAILED,
+         "Quorlen731XX: Instrument ID query failed.\r\nUnrecognized model: qds4032a."},
+        {"", "Simulate=true,InterchangeCheck=true", false, true, E_IVI_BAD_OPTION_VALUE,
+         "Quorlen731XX: The true value in the option string is unknown.\r\nInterchange check is "
+         "not supported by the driver."},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Init(c.resource, c.options, c.id_query, c.reset), c.hr) << c.options;
+        const std::string text = ErrorText();
+        EXPECT_EQ(*c.text ? text : "", c.text);
+        EXPECT_FALSE(Initialized());
+    }
+    EXPECT_EQ(Init("", "Simulate=true,InterchangeCheck=false,DriverSetup=Model=73122A", true),
+              S_OK);
 }
 
 TEST_F(DriverTest, StoreSessionSuppliesFlagsSetupAndSettings) {

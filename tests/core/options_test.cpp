@@ -54,12 +54,10 @@ TEST(OptionGrammar, BooleanWordsAndDecimals) {
     for (const char* f : {"false", "Vi_False", "0"}) EXPECT_EQ(ParseBooleanWord(f), false) << f;
     for (const char* b : {"yes", "", "01", "true "}) EXPECT_FALSE(ParseBooleanWord(b)) << b;
 
-    EXPECT_EQ(ParseDecimalPrefix("  42abc"), 42);
-    EXPECT_EQ(ParseDecimalPrefix("-7"), -7);
-    EXPECT_EQ(ParseDecimalPrefix("+12"), 12);
-    EXPECT_EQ(ParseDecimalPrefix("abc"), 0);
-    EXPECT_EQ(ParseDecimalPrefix("99999999999999999999"), 2147483647);
-    EXPECT_EQ(ParseDecimalPrefix("-99999999999999999999"), -2147483647 - 1);
+    for (auto [text, value] : {std::pair<const char*, long>{"  42abc", 42}, {"-7", -7}, {"+12", 12},
+                               {"abc", 0}, {"99999999999999999999", 2147483647},
+                               {"-99999999999999999999", -2147483648L}})
+        EXPECT_EQ(ParseDecimalPrefix(text), value) << text;
 }
 
 class OptionProcessing : public ::testing::Test {
@@ -119,6 +117,11 @@ TEST_F(OptionProcessing, FlagsModelAndTraceSettings) {
     EXPECT_EQ(s.trace.array_size_max, 3);
     EXPECT_EQ(s.trace.save_interval, 0);
     EXPECT_EQ(s.trace.transform, "t");
+    // Pairs after DriverSetup belong to it.
+    DriverSession fresh;
+    ASSERT_EQ(ProcessOptionString(fresh, err, "DriverSetup=Model=QDS4032A, Simulate=true"), S_OK);
+    EXPECT_FALSE(fresh.flags.simulate);
+    EXPECT_EQ(fresh.driver_setup_options.at("simulate"), "true");
     EXPECT_EQ(s.init_options.at("foo"), "1");
     EXPECT_EQ(s.driver_setup_options.at("extra"), "x");
     EXPECT_EQ(s.driver_setup, "Model=QDS4032A, Trace=true, TraceName=run, TraceSizeMax=5000, "
@@ -126,17 +129,18 @@ TEST_F(OptionProcessing, FlagsModelAndTraceSettings) {
                               "TraceTransform=t, Extra=x");
 }
 
-TEST_F(OptionProcessing, PairsAfterDriverSetupBelongToIt) {
-    ASSERT_EQ(ProcessOptionString(s, err, "DriverSetup=Model=QDS4032A, Simulate=true"), S_OK);
-    EXPECT_FALSE(s.flags.simulate);
-    EXPECT_EQ(s.driver_setup_options.at("simulate"), "true");
-}
-
 TEST_F(OptionProcessing, BadValuesFailWithTheirText) {
     EXPECT_EQ(ProcessOptionString(s, err, "Simulate=yes"), E_IVI_BAD_OPTION_VALUE);
     com::ErrorRecord rec;
     ASSERT_TRUE(com::TakeThreadError(&rec));
     EXPECT_EQ(rec.description, "Quorlen731XX: The yes value in the option string is unknown.");
+    // Pairs are processed in the order they first appear: a bad value stops
+    // everything after it.
+    DriverSession fresh;
+    EXPECT_EQ(ProcessOptionString(fresh, err, "Cache=0,Simulate=bad,RangeCheck=0"),
+              E_IVI_BAD_OPTION_VALUE);
+    EXPECT_FALSE(fresh.flags.cache);
+    EXPECT_TRUE(fresh.flags.range_check);
 
     EXPECT_EQ(ProcessOptionString(s, err, "DriverSetup=Trace=maybe"), E_IVI_BAD_OPTION_VALUE);
     EXPECT_EQ(ProcessOptionString(s, err, "DriverSetup=TraceArray=2"), E_IVI_BAD_OPTION_VALUE);
@@ -145,15 +149,6 @@ TEST_F(OptionProcessing, BadValuesFailWithTheirText) {
     ASSERT_TRUE(com::TakeThreadError(&rec));
     EXPECT_EQ(rec.description,
               "Quorlen731XX: Invalid value (0) for method ProcessInitOption, parameter strNameIn.");
-}
-
-TEST_F(OptionProcessing, FailureStopsProcessing) {
-    // Pairs are processed in the order they first appear: the bad value stops
-    // everything after it.
-    EXPECT_EQ(ProcessOptionString(s, err, "Cache=0,Simulate=bad,RangeCheck=0"),
-              E_IVI_BAD_OPTION_VALUE);
-    EXPECT_FALSE(s.flags.cache);
-    EXPECT_TRUE(s.flags.range_check);
 }
 
 }  // namespace
