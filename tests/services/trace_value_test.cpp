@@ -23,26 +23,18 @@ TEST(TraceValue, EveryVariantTypeByValue) {
         com::Variant v;
         const char* text;
     } cases[] = {
-        {Make(VT_EMPTY, 0), "<empty>"},
-        {Make(VT_NULL, 0), "<null>"},
-        {Make(VT_I1, 0xFF), "-1"},
-        {Make(VT_UI1, 0xFF), "255"},
-        {Make(VT_I2, 0xFFFE), "-2"},
-        {Make(VT_UI2, 0xFFFE), "65534"},
-        {Make(VT_I4, 0xFFFFFFFD), "-3"},
-        {Make(VT_INT, 42), "42"},
-        {Make(VT_UI4, 4000000000u), "4000000000"},
-        {Make(VT_UINT, 4000000001u), "4000000001"},
+        {Make(VT_EMPTY, 0), "<empty>"},        {Make(VT_NULL, 0), "<null>"},
+        {Make(VT_I1, 0xFF), "-1"},             {Make(VT_UI1, 0xFF), "255"},
+        {Make(VT_I2, 0xFFFE), "-2"},           {Make(VT_UI2, 0xFFFE), "65534"},
+        {Make(VT_I4, 0xFFFFFFFD), "-3"},       {Make(VT_INT, 42), "42"},
+        {Make(VT_UI4, 4000000000u), "4000000000"}, {Make(VT_UINT, 4000000001u), "4000000001"},
         {Make(VT_I8, 0xFFFFFFFFFFFFFFFFull), "-1"},
         {Make(VT_UI8, 0xFFFFFFFFFFFFFFFFull), "18446744073709551615"},
-        {com::Variant::Double(0.1), "0.1"},
-        {com::Variant::Double(1.0 / 3), "0.333333333333333"},
+        {com::Variant::Double(0.1), "0.1"},    {com::Variant::Double(1.0 / 3), "0.333333333333333"},
         {com::Variant::Double(-2.5e-12), "-2.5e-12"},
-        {com::Variant::Bool(true), "true"},
-        {com::Variant::Bool(false), "false"},
+        {com::Variant::Bool(true), "true"},    {com::Variant::Bool(false), "false"},
         {com::Variant::String("CHAN1"), "CHAN1"},
-        {Make(VT_UNKNOWN, 0), "<interface>"},
-        {Make(VT_DISPATCH, 0), "<interface>"},
+        {Make(VT_UNKNOWN, 0), "<interface>"},  {Make(VT_DISPATCH, 0), "<interface>"},
         {Make(VT_ERROR, 0), "<unknown>"},
     };
     for (const Case& c : cases) EXPECT_EQ(FormatTraceVariant(c.v), c.text) << "vt " << c.v.vt;
@@ -64,12 +56,8 @@ TEST(TraceValue, ByReferenceReadsThroughThePointer) {
         void* p;
         const char* text;
     } cases[] = {
-        {VT_BOOL, &b, "true"},
-        {VT_R8, &d, "1e+300"},
-        {VT_I4, &l, "-7"},
-        {VT_BSTR, &raw, "x<y"},
-        {VT_VARIANT, &inner, "<variant>"},
-        {VT_I4, nullptr, "<null>"},
+        {VT_BOOL, &b, "true"}, {VT_R8, &d, "1e+300"},            {VT_I4, &l, "-7"},
+        {VT_BSTR, &raw, "x<y"}, {VT_VARIANT, &inner, "<variant>"}, {VT_I4, nullptr, "<null>"},
     };
     for (const Case& c : cases) {
         VARIANT v;

@@ -56,6 +56,12 @@ class TracerTest : public ::testing::Test {
         EXPECT_TRUE(r) << path << ": " << r.description();
         return d;
     }
+    // The first Method element of a tracer's file, once saved at close.
+    static pugi::xml_node FirstMethod(CTraceOwner& t, pugi::xml_document* d) {
+        t.SaveOnClose();
+        *d = Load(t.GetFilePath());
+        return d->child("TraceRecords").child("Method");
+    }
     static std::size_t CountMethods(const std::string& path) {
         pugi::xml_document d = Load(path);
         std::size_t n = 0;
@@ -198,9 +204,8 @@ TEST_F(TracerTest, ArrayParameters) {
             const TraceParam p[] = {TraceParam::Array("data", TraceDirection::Out, c.psa)};
             CMethodTrace trace(&t, "IQuorlen731XXWaveform", "FetchWaveform", p);
         }
-        t.SaveOnClose();
-        pugi::xml_document d = Load(t.GetFilePath());
-        pugi::xml_node p = d.child("TraceRecords").child("Method").child("Parameter");
+        pugi::xml_document d;
+        pugi::xml_node p = FirstMethod(t, &d).child("Parameter");
         EXPECT_EQ(p.attribute("NumDims").as_int(), c.psa == &g ? 2 : 1);
         EXPECT_STREQ(p.attribute("DimSizes").value(), c.dimSizes);
         auto el = p.children("Element");
@@ -225,9 +230,8 @@ TEST_F(TracerTest, BoolByReferenceAndWholeExecutionSeconds) {
         CMethodTrace trace(&t, "IQuorlen731XXSystem", "WaitForOperationComplete", p);
         g_now += 75;
     }
-    t.SaveOnClose();
-    pugi::xml_document d = Load(t.GetFilePath());
-    pugi::xml_node m = d.child("TraceRecords").child("Method");
+    pugi::xml_document d;
+    pugi::xml_node m = FirstMethod(t, &d);
     EXPECT_STREQ(m.child("Parameter").attribute("Value").value(), "true");
     EXPECT_STREQ(m.attribute("ExecutionTime").value(), "75");
 }

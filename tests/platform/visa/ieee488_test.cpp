@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 namespace qn::visa {
 namespace {
@@ -85,27 +86,6 @@ const NumberCase kNumbers[] = {
     {"1e999", true, NumberParse::kOk, kInf, 5},
     {"-1e999", true, NumberParse::kOk, -kInf, 6},
     {"1e-999", true, NumberParse::kOk, 0, 6},
-    // Could still grow: the caller must wait for more text.
-    {"42", false, NumberParse::kNeedMore, 0, 0},
-    {"1.5E", false, NumberParse::kNeedMore, 0, 0},
-    {"1.5E+", false, NumberParse::kNeedMore, 0, 0},
-    {"-", false, NumberParse::kNeedMore, 0, 0},
-    {"", false, NumberParse::kNeedMore, 0, 0},
-    {"#", false, NumberParse::kNeedMore, 0, 0},
-    {"#H1", false, NumberParse::kNeedMore, 0, 0},
-    {"IN", false, NumberParse::kNeedMore, 0, 0},
-    {"INF", false, NumberParse::kNeedMore, 0, 0},
-    // Not numbers.
-    {"", true, NumberParse::kNoNumber, 0, 0},
-    {"-", true, NumberParse::kNoNumber, 0, 0},
-    {".", true, NumberParse::kNoNumber, 0, 0},
-    {"+.e5", true, NumberParse::kNoNumber, 0, 0},
-    {"ON", true, NumberParse::kNoNumber, 0, 0},
-    {" 1", true, NumberParse::kNoNumber, 0, 0},
-    {"#X12", true, NumberParse::kNoNumber, 0, 0},
-    {"#H", true, NumberParse::kNoNumber, 0, 0},
-    {"#HG", true, NumberParse::kNoNumber, 0, 0},
-    {"IN", true, NumberParse::kNoNumber, 0, 0},
 };
 
 TEST(NumberParseTest, InstrumentNumberForms) {
@@ -117,6 +97,21 @@ TEST(NumberParseTest, InstrumentNumberForms) {
         if (r != NumberParse::kOk || c.result != NumberParse::kOk) continue;
         EXPECT_EQ(used, c.consumed) << c.text;
         EXPECT_DOUBLE_EQ(v, c.value) << c.text;
+    }
+    // Text that could still grow (the caller must wait for more), and text
+    // that is no number, in the middle of a reply and at its end.
+    const std::pair<bool, std::vector<std::string_view>> kNotYetOrNot[] = {
+        {false, {"42", "1.5E", "1.5E+", "-", "", "#", "#H1", "IN", "INF"}},
+        {true, {"", "-", ".", "+.e5", "ON", " 1", "#X12", "#H", "#HG", "IN"}},
+    };
+    for (const auto& [at_end, texts] : kNotYetOrNot) {
+        for (std::string_view text : texts) {
+            double v = 0;
+            std::size_t used = 0;
+            EXPECT_EQ(ParseNumber(text, at_end, &v, &used),
+                      at_end ? NumberParse::kNoNumber : NumberParse::kNeedMore)
+                << "'" << text << "'";
+        }
     }
 }
 
