@@ -114,13 +114,19 @@ TEST(EmulatorSystem, ScreenImageIsABitmapWithTheTraces) {
     EXPECT_TRUE(trace);
 }
 
-TEST(EmulatorSystem, MarkerSourcesAreAnalogChannels) {
+// Marker sources are analog channels; saved slots hold the display and
+// marker settings.
+TEST(EmulatorSystem, MarkerSourcesAndSavedSlots) {
     Session s("QDS4034A");
-    auto& c = s.client;
-    c.Send(":MARK:X1Y1 CHAN3;:MARK:X2Y2 channel4");
-    EXPECT_EQ(c.Query(":MARK:X1Y1?;:MARK:X2Y2?"), "CHAN3;CHAN4");
-    c.Send(":MARK:X1Y1 MATH");
-    EXPECT_EQ(c.Query("SYST:ERR?;:MARK:X1Y1?"), std::string(kIllegal) + ";CHAN3");
+    const std::string refused = std::string(kIllegal) + ";CHAN3";
+    Play(s.client, {{":MARK:X1Y1 CHAN3;:MARK:X2Y2 channel4"},
+                    {":MARK:X1Y1?;:MARK:X2Y2?", "CHAN3;CHAN4"},
+                    {":MARK:X1Y1 MATH"},
+                    {"SYST:ERR?;:MARK:X1Y1?", refused.c_str()},
+                    {":DISP:PERS INF;:MARK:Y1P 0.5;*SAV 4;*RST"},
+                    {":DISP:PERS?;:MARK:Y1P?", "MIN;0"},
+                    {"*RCL 4"},
+                    {":DISP:PERS?;:MARK:Y1P?", "INF;0.5"}});
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -128,15 +134,6 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Refusal{"QDS4034A", ":MARK:X1Y2 CHAN1", R"(-114,"Header suffix out of range")"},
         Refusal{"QDS4034A", ":DISP:DATA? PNG,SCR", kIllegal}));
-
-TEST(EmulatorSystem, SavedSlotsHoldTheDisplayAndMarkerSettings) {
-    Session s("QDS4034A");
-    auto& c = s.client;
-    c.Send(":DISP:PERS INF;:MARK:Y1P 0.5;*SAV 4;*RST");
-    EXPECT_EQ(c.Query(":DISP:PERS?;:MARK:Y1P?"), "MIN;0");
-    c.Send("*RCL 4");
-    EXPECT_EQ(c.Query(":DISP:PERS?;:MARK:Y1P?"), "INF;0.5");
-}
 
 }  // namespace
 }  // namespace qn::emu

@@ -23,12 +23,15 @@ class IoManagerTest : public ScriptedSessionTest<> {
     CDriverIOManager Io() { return qn::Io(*driver_.get()); }
 };
 
-TEST_F(IoManagerTest, InitializeIdentifiesTheInstrument) {
+// Initialize identifies the instrument; Close releases the session.
+TEST_F(IoManagerTest, InitializeIdentifiesTheInstrumentAndCloseReleasesIt) {
     Open();
     const InstrumentIdentity& id = driver_->Core().session.identity;
     EXPECT_EQ((std::vector<std::string>{id.manufacturer, id.model, id.serial_number,
                                         id.firmware_revision}),
               (std::vector<std::string>{"QUORLEN TECHNOLOGIES", "73141D", "SN0001", "2.10"}));
+    EXPECT_EQ(driver_->Close(), S_OK);
+    EXPECT_EQ(Io().InstrWrite(":RUN"), E_QUORLEN731XX_IO_GENERAL);
 }
 
 // Each error bit of the event status register alone fails the check, the
@@ -248,12 +251,6 @@ TEST_F(IoManagerTest, UtilityOperationsSendTheirCommands) {
     io_->AnswerStatusWith("+0");
     EXPECT_EQ(driver_->put_QueryInstrumentStatus(VARIANT_TRUE), S_OK);
     EXPECT_EQ(io_->SessionTimeout(), 2000);  // the 30 s reset timeout was restored
-}
-
-TEST_F(IoManagerTest, CloseReleasesTheSession) {
-    Open();
-    EXPECT_EQ(driver_->Close(), S_OK);
-    EXPECT_EQ(Io().InstrWrite(":RUN"), E_QUORLEN731XX_IO_GENERAL);
 }
 
 }  // namespace

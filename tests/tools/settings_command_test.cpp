@@ -50,10 +50,8 @@ TEST(TriggerCommand, SetsAndPrintsTheTrigger) {
     r = Invoke(TriggerCommand, {"--type", "glitch", "--source", "VAL_EXTERNAL"});
     ASSERT_EQ(r.rc, 0) << r.err;
     EXPECT_NE(r.out.find("VAL_EXTERNAL"), std::string::npos) << r.out;
-}
-
-TEST(TriggerCommand, FetchAcquiresOnTheGivenTrigger) {
-    Result r = Invoke(FetchCommand, {"--trigger-level", "1", "--trigger-source", "UserChannel1"});
+    // Fetch acquires on the trigger it is given.
+    r = Invoke(FetchCommand, {"--trigger-level", "1", "--trigger-source", "UserChannel1"});
     ASSERT_EQ(r.rc, 0) << r.out << r.err;
     EXPECT_NE(r.out.find("Channel1"), std::string::npos) << r.out;
 }

@@ -73,9 +73,7 @@ TEST(Utf8ToUtf16, DecodesValidAndReplacesInvalid) {
         ASSERT_NE(b.get(), nullptr) << c.name;
         EXPECT_EQ(b.view(), c.out) << c.name;
     }
-}
-
-TEST(Utf8ToUtf16, EveryHighByteAloneIsReplaced) {
+    // Every high byte alone is replaced.
     for (int byte = 0x80; byte <= 0xFF; ++byte) {
         std::string in{'<', char(byte), '>'};
         EXPECT_EQ(Utf8ToUtf16(in), u"<\uFFFD>") << std::hex << byte;

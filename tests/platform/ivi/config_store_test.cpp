@@ -80,6 +80,12 @@ TEST(ConfigStore, SessionsCarryAssetFlagsSetupAndModuleOrTheDefaults) {
     EXPECT_TRUE(plain->virtual_name_map.empty());
     EXPECT_TRUE(plain->resource_descriptor.empty());
     EXPECT_EQ(Flags(plain->flags), (std::vector<bool>{true, false, false, true, false, false}));
+    // Virtual names expand with and without ranges.
+    const VirtualNameMap expected = {
+        {"probe", "UserChannel2"}, {"ch1", "Channel1"},  {"ch2", "Channel2"},
+        {"ch3", "Channel3"},       {"ch10", "Channel5"}, {"ch11", "Channel6"},
+    };
+    EXPECT_EQ(s->virtual_name_map, expected);
 }
 
 TEST(ConfigStore, LogicalNamesResolveFirstAndNamesAreCaseSensitive) {
@@ -120,15 +126,6 @@ TEST(ConfigStore, InitialSettingsAreTypedAndIndexedFromOne) {
     ASSERT_NE(session_settings, nullptr);
     EXPECT_EQ(std::get<std::string>(DataComponentAt(*session_settings, 1)->value), "73122D");
     EXPECT_EQ(FindStructure(s->data_components, "Other"), nullptr);
-}
-
-TEST(ConfigStore, VirtualNamesExpandWithAndWithoutRanges) {
-    ConfigStore store = LoadOk(kStore);
-    const VirtualNameMap expected = {
-        {"probe", "UserChannel2"}, {"ch1", "Channel1"},  {"ch2", "Channel2"},
-        {"ch3", "Channel3"},       {"ch10", "Channel5"}, {"ch11", "Channel6"},
-    };
-    EXPECT_EQ(store.FindSession("Scope1")->virtual_name_map, expected);
 }
 
 struct BadStore {

@@ -97,9 +97,7 @@ TEST(ResourceNameTest, MalformedStringsAreRefusedWithAReason) {
         EXPECT_FALSE(ParseResourceName(text, &error)) << text;
         EXPECT_FALSE(error.empty()) << text;
     }
-}
-
-TEST(ResourceNameTest, EmbeddedNulAndControlBytesAreRefused) {
+    // Embedded NUL and control bytes.
     using namespace std::string_view_literals;
     EXPECT_FALSE(ParseResourceName("TCPIP0::ho\0st::5025::SOCKET"sv));
     EXPECT_FALSE(ParseResourceName("TCPIP0::host\n::5025::SOCKET"sv));
