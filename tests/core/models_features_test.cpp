@@ -55,6 +55,22 @@ TEST(SupportedModels, EveryDocumentedModelIsSupportedInItsOwnFamilyOnly) {
     EXPECT_FALSE(v.IsInFamily("73141D", "7314x"));
 }
 
+// The names of the flags a feature record has set, in a fixed order.
+std::string SetFlags(const FeatureRecord& f) {
+    using R = FeatureRecord;
+    const std::pair<bool R::*, const char*> flags[] = {
+        {&R::channel_protection, "protection"}, {&R::ground_coupling, "ground"},
+        {&R::auto_level_sweep, "autolevel"},    {&R::fifty_ohm_input, "fifty"},
+        {&R::probe_skew, "skew"},               {&R::display_labels, "labels"},
+        {&R::external_trigger_input, "ext"},    {&R::sequence_trigger, "sequence"},
+        {&R::early_family, "early"},            {&R::digitize_command, "digitize"},
+        {&R::counted_maximum_points, "counted"}};
+    std::string out;
+    for (auto [flag, name] : flags)
+        if (f.*flag) out += (out.empty() ? "" : " ") + std::string(name);
+    return out;
+}
+
 // The record of every early-family model, written out from the documented
 // rules, and the defaults that every other model keeps until discovery.
 TEST(FixedFeatures, EveryEarlyModelAndTheDefaults) {
@@ -62,40 +78,29 @@ TEST(FixedFeatures, EveryEarlyModelAndTheDefaults) {
         const char* model;
         LONG analog, digital;
         double bandwidth, limit;
-        bool ext_trigger, labels, ground, fifty, protection, skew, auto_level;
+        const char* flags;
     };
     const Case cases[] = {
-        {"73142D", 2, 16, 5e8, 2.5e7, true, true, false, true, true, true, false},
-        {"73142A", 2, 0, 5e8, 2.5e7, true, false, false, true, true, true, false},
-        {"73141D", 2, 16, 3e8, 2.5e7, true, true, false, true, true, true, false},
-        {"73141A", 2, 0, 3e8, 2.5e7, true, false, false, true, true, true, false},
-        {"73124A", 4, 0, 1e8, 2e7, false, false, true, false, false, false, true},
-        {"73122D", 2, 16, 1e8, 2e7, true, true, true, false, false, false, true},
-        {"73122A", 2, 0, 1e8, 2e7, true, false, true, false, false, false, true},
-        {"73121D", 2, 16, 6e7, 2e7, true, true, true, false, false, false, true},
-        {"73121A", 2, 0, 6e7, 2e7, true, false, true, false, false, false, true},
-        {"QDS4032A", 4, 16, 1e9, 2.5e7, true, true, false, true, true, true, false},
+        {"73142D", 2, 16, 5e8, 2.5e7, "protection fifty skew labels ext early"},
+        {"73142A", 2, 0, 5e8, 2.5e7, "protection fifty skew ext early"},
+        {"73141D", 2, 16, 3e8, 2.5e7, "protection fifty skew labels ext early"},
+        {"73141A", 2, 0, 3e8, 2.5e7, "protection fifty skew ext early"},
+        {"73124A", 4, 0, 1e8, 2e7, "ground autolevel early"},
+        {"73122D", 2, 16, 1e8, 2e7, "ground autolevel labels ext early"},
+        {"73122A", 2, 0, 1e8, 2e7, "ground autolevel ext early"},
+        {"73121D", 2, 16, 6e7, 2e7, "ground autolevel labels ext early"},
+        {"73121A", 2, 0, 6e7, 2e7, "ground autolevel ext early"},
+        {"QDS4032A", 4, 16, 1e9, 2.5e7, "protection fifty skew labels ext"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.model);
         const FeatureRecord f = FixedFeatures(c.model);
-        const bool early = c.model[0] == '7';
-        EXPECT_EQ(f.early_family, early);
-        EXPECT_EQ(f.waveform_point_limit, early ? 2000 : 1000);
-        EXPECT_EQ(f.analog_channel_count, c.analog);
-        EXPECT_EQ(f.digital_channel_count, c.digital);
-        EXPECT_EQ(f.bandwidth, c.bandwidth);
-        EXPECT_EQ(f.bandwidth_limit, c.limit);
-        EXPECT_EQ(f.external_trigger_input, c.ext_trigger);
-        EXPECT_EQ(f.display_labels, c.labels);
-        EXPECT_EQ(f.ground_coupling, c.ground);
-        EXPECT_EQ(f.fifty_ohm_input, c.fifty);
-        EXPECT_EQ(f.channel_protection, c.protection);
-        EXPECT_EQ(f.probe_skew, c.skew);
-        EXPECT_EQ(f.auto_level_sweep, c.auto_level);
-        EXPECT_FALSE(f.digitize_command);
-        EXPECT_FALSE(f.sequence_trigger);
-        EXPECT_FALSE(f.counted_maximum_points);
+        EXPECT_EQ(SetFlags(f), c.flags);
+        EXPECT_EQ(f.waveform_point_limit, c.model[0] == '7' ? 2000 : 1000);
+        EXPECT_EQ(std::make_pair(f.analog_channel_count, f.digital_channel_count),
+                  std::make_pair(c.analog, c.digital));
+        EXPECT_EQ(std::make_pair(f.bandwidth, f.bandwidth_limit),
+                  std::make_pair(c.bandwidth, c.limit));
     }
 }
 
@@ -119,26 +124,23 @@ ScriptedProvider* ScriptCounts(ComPtr<Quorlen731XX>* driver, const std::string& 
 // A newer model's whole discovery, with each feature token alone in its
 // reply: it sets its own flag and no other; tokens match case-sensitively.
 TEST(Discovery, EachFeatureTokenAloneSetsItsOwnFlag) {
-    using F = bool FeatureRecord::*;
-    const F flags[] = {&FeatureRecord::ground_coupling,  &FeatureRecord::auto_level_sweep,
-                       &FeatureRecord::fifty_ohm_input,  &FeatureRecord::channel_protection,
-                       &FeatureRecord::probe_skew,       &FeatureRecord::external_trigger_input,
-                       &FeatureRecord::sequence_trigger, &FeatureRecord::digitize_command};
     struct Case {
         const char* chan;
         const char* trig;
         const char* mode;
         const char* analog;
-        int flag;  // index into flags; -1: none
+        const char* flags;  // besides "counted", which discovery always sets here
     };
     const Case cases[] = {
-        {"GCO", "", "", "", 0},  {"ALEV", "", "", "", 1}, {"FIFT", "", "", "", 2},
-        {"PROT", "", "", "", 3}, {"PSK", "", "", "", 4},  {"", "EXT", "", "", 5},
-        {"", "", "SEQ", "", 6},  {"", "", "", "DDIG", 7}, {"psk", "ext", "seq", "ddig", -1},
+        {"GCO", "", "", "", "ground"},        {"ALEV", "", "", "", "autolevel"},
+        {"FIFT", "", "", "", "fifty"},        {"PROT", "", "", "", "protection"},
+        {"PSK", "", "", "", "skew"},          {"", "EXT", "", "", "ext"},
+        {"", "", "SEQ", "", "sequence"},      {"", "", "", "DDIG", "digitize"},
+        {"psk", "ext", "seq", "ddig", ""},
     };
     const auto val = [](const char* key) { return std::string(":SYST:DATA:VAL? \"") + key + "\"\n"; };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.flag);
+        SCOPED_TRACE(c.flags);
         ComPtr<Quorlen731XX> driver;
         ScriptedProvider* io = ScriptCounts(&driver, "2", "3", "5");
         io->Expect(":SYST:DATA:VER? \"DISP:LAB\"\n", "1\n")
@@ -158,9 +160,7 @@ TEST(Discovery, EachFeatureTokenAloneSetsItsOwnFlag) {
         ASSERT_EQ(driver->Initialize(r.get(), VARIANT_FALSE, VARIANT_FALSE, o.get()), S_OK);
         EXPECT_TRUE(io->Done());
         const FeatureRecord& f = driver->Core().features;
-        for (int k = 0; k < int(std::size(flags)); ++k) EXPECT_EQ(f.*flags[k], k == c.flag) << k;
-        EXPECT_FALSE(f.display_labels);
-        EXPECT_TRUE(f.counted_maximum_points);
+        EXPECT_EQ(SetFlags(f), *c.flags ? std::string(c.flags) + " counted" : "counted");
         EXPECT_EQ(f.digital_channel_count, 15);
         EXPECT_EQ(f.analog_channel_count, 2);
         EXPECT_EQ(f.bandwidth, 1.2345678901234567e9);
