@@ -14,10 +14,7 @@ TEST(MessageFramer, BlocksMayHoldTerminatorsAndInputMayArriveInPieces) {
     EXPECT_EQ(framer.Next(), std::nullopt);
     framer.Append("\n");
     EXPECT_EQ(framer.Next(), "partial");
-}
-
-TEST(MessageFramer, BlockHeaderSplitAcrossReadsIsHonoured) {
-    MessageFramer framer;
+    // A block header split across reads is honoured.
     framer.Append(":D #2");
     EXPECT_EQ(framer.Next(), std::nullopt);
     framer.Append("03\n\n\n\n");
@@ -25,11 +22,8 @@ TEST(MessageFramer, BlockHeaderSplitAcrossReadsIsHonoured) {
 }
 
 TEST(SplitUnits, SeparatorsInsideStringsAndBlocksDoNotSplit) {
-    const auto units = SplitUnits(R"(:A "x;y";:B #13;;;;C 'q;')");
-    ASSERT_EQ(units.size(), 3u);
-    EXPECT_EQ(units[0], R"(:A "x;y")");
-    EXPECT_EQ(units[1], ":B #13;;;");
-    EXPECT_EQ(units[2], "C 'q;'");
+    EXPECT_EQ(SplitUnits(R"(:A "x;y";:B #13;;;;C 'q;')"),
+              (std::vector<std::string_view>{R"(:A "x;y")", ":B #13;;;", "C 'q;'"}));
 }
 
 TEST(ParseUnit, HeadersArgumentsAndErrors) {
