@@ -17,21 +17,13 @@ TEST(ReplyNumber, ParsesTheLeadingDecimalNumber) {
         LONG as_long;
     };
     const Case cases[] = {
-        {"", false, 0, 0},
-        {"abc", false, 0, 0},
-        {"  +4", true, 4, 4},
-        {"2.7", true, 2.7, 2},
-        {"-2.7", true, -2.7, -2},
-        {"1E0", true, 1, 1},
-        {"1.00000E+00\n", true, 1, 1},
+        {"", false, 0, 0}, {"abc", false, 0, 0}, {"  +4", true, 4, 4}, {"2.7", true, 2.7, 2},
+        {"-2.7", true, -2.7, -2}, {"1E0", true, 1, 1}, {"1.00000E+00\n", true, 1, 1},
         {"1e", true, 1, 1},            // an exponent needs digits
         {"-.5V", true, -0.5, 0},
         {"+9.9E37", true, 9.9e37, 2147483647},  // saturates
-        {"-1e400", true, -HUGE_VAL, -2147483647 - 1},
-        {"1e-400", true, 0, 0},
-        {".", false, 0, 0},
-        {"+-1", false, 0, 0},
-        {"12,34", true, 12, 12},
+        {"-1e400", true, -HUGE_VAL, -2147483647 - 1}, {"1e-400", true, 0, 0}, {".", false, 0, 0},
+        {"+-1", false, 0, 0}, {"12,34", true, 12, 12},
         {"0x10", true, 0, 0},          // no hexadecimal: stops at the x
         {"nan", false, 0, 0},
     };
