@@ -72,12 +72,11 @@ TEST_F(DriverTest, StoreSessionSuppliesFlagsSetupAndSettings) {
 </IviConfigurationStore>)");
     ASSERT_EQ(Init("MyScope", "Cache=false"), S_OK) << ErrorText();
     const DriverSession& s = driver_->Core().session;
-    EXPECT_EQ(s.logical_name, "MyScope");
-    EXPECT_EQ(s.io_resource_descriptor, "TCPIP0::127.0.0.1::INSTR");
-    EXPECT_TRUE(s.flags.simulate);
-    EXPECT_FALSE(s.flags.range_check);
-    EXPECT_FALSE(s.flags.cache);  // the option string is applied last
-    EXPECT_EQ(s.model, "QMS3104A");
+    EXPECT_EQ(std::tie(s.logical_name, s.io_resource_descriptor, s.model),
+              std::make_tuple("MyScope", "TCPIP0::127.0.0.1::INSTR", "QMS3104A"));
+    // Cache off: the option string is applied last.
+    EXPECT_EQ(std::make_tuple(s.flags.simulate, s.flags.range_check, s.flags.cache),
+              std::make_tuple(true, false, false));
     EXPECT_EQ(std::get<long>(s.initial_settings.at("points")), 1000);
     EXPECT_EQ(std::get<double>(s.initial_settings.at("gain")), 2.5);
     EXPECT_EQ(s.initial_settings.count("nested"), 0u);
@@ -138,8 +137,7 @@ TEST_F(DriverTest, SimulatedUtilityOperations) {
     LONG code = -1;
     com::Bstr msg;
     EXPECT_EQ(driver_->ErrorQuery(&code, msg.Out()), S_OK);
-    EXPECT_EQ(code, 0);
-    EXPECT_EQ(msg.utf8(), "No error.");
+    EXPECT_EQ(std::make_pair(code, msg.utf8()), std::make_pair(LONG{0}, std::string("No error.")));
     EXPECT_EQ(driver_->SelfTest(&code, msg.Out()), S_OK);
     EXPECT_EQ(msg.utf8(), "Selftest passed");
     EXPECT_EQ(driver_->Reset(), S_OK);

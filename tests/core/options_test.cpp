@@ -92,12 +92,9 @@ TEST_F(OptionProcessing, EachFlagStartsAtItsDefaultAndHasItsOwnName) {
         for (const Flag& f : flags)
             EXPECT_EQ(fresh.flags.*f.flag, f.documented_default != (&f == &changed)) << f.option;
     }
-    const TraceSettings trace = DriverSession{}.trace;
-    EXPECT_FALSE(trace.enabled);
-    EXPECT_EQ(trace.size_max, 1000000);
-    EXPECT_FALSE(trace.arrays);
-    EXPECT_EQ(trace.array_size_max, 10);
-    EXPECT_EQ(trace.save_interval, 1);
+    const TraceSettings t = DriverSession{}.trace;
+    EXPECT_EQ(std::tie(t.enabled, t.size_max, t.arrays, t.array_size_max, t.save_interval),
+              std::make_tuple(false, 1000000, false, 10, 1));
 }
 
 TEST_F(OptionProcessing, FlagsModelAndTraceSettings) {
@@ -107,16 +104,12 @@ TEST_F(OptionProcessing, FlagsModelAndTraceSettings) {
                   "TraceName=run, TraceSizeMax=5000, TraceArray=1, TraceArraySizeMax=3, "
                   "TraceSaveInterval=0, TraceTransform=t, Extra=x"),
               S_OK);
-    EXPECT_TRUE(s.flags.simulate);
-    EXPECT_FALSE(s.flags.range_check);
-    EXPECT_EQ(s.model, "QDS4032A");
-    EXPECT_TRUE(s.trace.enabled);
-    EXPECT_EQ(s.trace.name, "run");
-    EXPECT_EQ(s.trace.size_max, 5000);
-    EXPECT_TRUE(s.trace.arrays);
-    EXPECT_EQ(s.trace.array_size_max, 3);
-    EXPECT_EQ(s.trace.save_interval, 0);
-    EXPECT_EQ(s.trace.transform, "t");
+    EXPECT_EQ(std::make_tuple(s.flags.simulate, s.flags.range_check, s.model),
+              std::make_tuple(true, false, "QDS4032A"));
+    const TraceSettings& t = s.trace;
+    EXPECT_EQ(std::tie(t.enabled, t.name, t.size_max, t.arrays, t.array_size_max, t.save_interval,
+                       t.transform),
+              std::make_tuple(true, "run", 5000, true, 3, 0, "t"));
     // Pairs after DriverSetup belong to it.
     DriverSession fresh;
     ASSERT_EQ(ProcessOptionString(fresh, err, "DriverSetup=Model=QDS4032A, Simulate=true"), S_OK);

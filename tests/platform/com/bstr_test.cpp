@@ -29,12 +29,10 @@ TEST(Bstr, LengthPrefixTerminatorAndEmbeddedNul) {
     EXPECT_EQ(SysStringLen(nullptr), 0u);
     EXPECT_EQ(SysStringByteLen(nullptr), 0u);
     SysFreeString(nullptr);
-}
-
-TEST(Bstr, NullSourceGivesZeroedCharactersAndHugeLengthFails) {
-    Bstr b = Bstr::Adopt(SysAllocStringLen(nullptr, 3));
-    ASSERT_NE(b.get(), nullptr);
-    EXPECT_EQ(b.view(), std::u16string_view(u"\0\0\0", 3));
+    // A null source with a length gives zeroed characters; a huge length fails.
+    Bstr z = Bstr::Adopt(SysAllocStringLen(nullptr, 3));
+    ASSERT_NE(z.get(), nullptr);
+    EXPECT_EQ(z.view(), std::u16string_view(u"\0\0\0", 3));
     EXPECT_EQ(SysAllocStringLen(u"x", 0xFFFFFFFFu), nullptr);
     EXPECT_EQ(SysAllocStringLen(u"x", 0x80000000u), nullptr);
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <thread>
+#include <tuple>
 
 namespace {
 
@@ -14,10 +15,8 @@ TEST(ErrorInfo, SetAndTakeRoundTripsAndTakingClearsTheSlot) {
     qn::com::ErrorRecord rec;
     ASSERT_TRUE(qn::com::TakeThreadError(&rec));
     EXPECT_EQ(rec.guid, kSource);
-    EXPECT_EQ(rec.source, "Src");
-    EXPECT_EQ(rec.description, "Grüße: failed");
-    EXPECT_EQ(rec.help_file, "help.txt");
-    EXPECT_EQ(rec.help_context, 42u);
+    EXPECT_EQ(std::tie(rec.source, rec.description, rec.help_file, rec.help_context),
+              std::make_tuple("Src", "Grüße: failed", "help.txt", 42u));
     EXPECT_FALSE(qn::com::TakeThreadError(&rec));
 
     IErrorInfo* info = reinterpret_cast<IErrorInfo*>(1);
