@@ -8,6 +8,7 @@
 
 #include "capi_fixture.h"
 #include "core/root.h"
+#include "tests/support/error_text.h"
 
 namespace qn::test {
 namespace {
@@ -139,7 +140,10 @@ TEST_F(CSession, TheDriverObjectKnowsItsCSessionUntilTheSessionCloses) {
     handle = 7;
     EXPECT_EQ(root->get_NativeCHandle(&handle), E_IVI_PROPERTY_NOT_SUPPORTED);
     EXPECT_EQ(handle, 0);
+    EXPECT_NE(ErrorText().find("get_NativeCHandle"), std::string::npos);
     EXPECT_EQ(root->AttachToExistingCSession(), E_IVI_METHOD_NOT_SUPPORTED);
+    EXPECT_NE(ErrorText().find("AttachToExistingCSession"), std::string::npos);
+    EXPECT_EQ(root->get_NativeCHandle(nullptr), E_IVI_NULL_POINTER);
 }
 
 TEST_F(CSession, TheSessionLockIsHeldPerThreadAndReEntered) {

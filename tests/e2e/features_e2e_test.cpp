@@ -1,6 +1,8 @@
 // Feature discovery and instance lists against the emulator of every family.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "Quorlen731XX.h"
 #include "core/root.h"
 #include "tests/support/emulator_driver.h"
@@ -18,38 +20,35 @@ struct Expect {
 
 class FeaturesOnEmulator : public ::testing::TestWithParam<Expect>, protected EmulatedDriver {};
 
+// The fields compared, as one tuple so that a failure shows them all.
+auto Fields(const Expect& e) {
+    return std::make_tuple(e.analog, e.digital, e.bandwidth, e.bandwidth_limit, e.ground, e.fifty,
+                           e.skew, e.protection, e.external, e.sequence, e.digitize, e.counted,
+                           e.early, e.instances, e.digital_instances);
+}
+
 TEST_P(FeaturesOnEmulator, DiscoveryAndCollectionsFollowTheModel) {
     const Expect& e = GetParam();
     ASSERT_EQ(Open(e.model), S_OK) << ErrorText();
     const FeatureRecord& f = driver->Core().features;
-    EXPECT_EQ(f.analog_channel_count, e.analog);
-    EXPECT_EQ(f.digital_channel_count, e.digital);
-    EXPECT_EQ(f.bandwidth, e.bandwidth);
-    EXPECT_EQ(f.bandwidth_limit, e.bandwidth_limit);
-    EXPECT_EQ(f.ground_coupling, e.ground);
-    EXPECT_EQ(f.fifty_ohm_input, e.fifty);
-    EXPECT_EQ(f.probe_skew, e.skew);
-    EXPECT_EQ(f.channel_protection, e.protection);
-    EXPECT_EQ(f.external_trigger_input, e.external);
-    EXPECT_EQ(f.sequence_trigger, e.sequence);
-    EXPECT_EQ(f.digitize_command, e.digitize);
-    EXPECT_EQ(f.counted_maximum_points, e.counted);
-    EXPECT_EQ(f.early_family, e.early);
     EXPECT_EQ(f.waveform_point_limit, e.early ? 2000 : 1000);
-
     ComPtr<IIviScopeChannels> channels;
-    ASSERT_EQ(ComPtr<IIviDriver>(driver.get()).As(channels), S_OK);
-    LONG n = -1;
-    EXPECT_EQ(channels->get_Count(&n), S_OK);
-    EXPECT_EQ(n, e.instances);
     ComPtr<IQuorlen731XXDigitalChannels> digital;
-    ASSERT_EQ(ComPtr<IIviDriver>(driver.get()).As(digital), S_OK);
-    EXPECT_EQ(digital->get_Count(&n), S_OK);
-    EXPECT_EQ(n, e.digital_instances);
     ComPtr<IQuorlen731XXMeasurements> measurements;
+    ASSERT_EQ(ComPtr<IIviDriver>(driver.get()).As(channels), S_OK);
+    ASSERT_EQ(ComPtr<IIviDriver>(driver.get()).As(digital), S_OK);
     ASSERT_EQ(ComPtr<IIviDriver>(driver.get()).As(measurements), S_OK);
-    EXPECT_EQ(measurements->get_Count(&n), S_OK);
-    EXPECT_EQ(n, 2 * e.instances + e.digital_instances);
+    LONG instances = -1, digital_instances = -1, measurement_instances = -1;
+    EXPECT_EQ(channels->get_Count(&instances), S_OK);
+    EXPECT_EQ(digital->get_Count(&digital_instances), S_OK);
+    EXPECT_EQ(measurements->get_Count(&measurement_instances), S_OK);
+    const Expect got{e.model, f.analog_channel_count, f.digital_channel_count, f.bandwidth,
+                     f.bandwidth_limit, f.ground_coupling, f.fifty_ohm_input, f.probe_skew,
+                     f.channel_protection, f.external_trigger_input, f.sequence_trigger,
+                     f.digitize_command, f.counted_maximum_points, f.early_family, instances,
+                     digital_instances};
+    EXPECT_EQ(Fields(got), Fields(e));
+    EXPECT_EQ(measurement_instances, 2 * e.instances + e.digital_instances);
     EXPECT_EQ(driver->Close(), S_OK);
 }
 

@@ -31,9 +31,7 @@ protected:
                   S_OK);
     }
     HRESULT Measure(const std::string& name, Quorlen731XXMeasurementEnum f, double* v) {
-        return ChannelNamed<IQuorlen731XXMeasurements, IQuorlen731XXMeasurement>(*driver.get(),
-                                                                                name.c_str())
-            ->FetchWaveformMeasurement(f, v);
+        return MeasurementNamed(*driver.get(), name)->FetchWaveformMeasurement(f, v);
     }
 };
 
@@ -129,10 +127,7 @@ TEST(DigitalOnEmulator, PodsCarryTheirPatternAndChannelsTheirOwnBit) {
     EmulatedDriver session;
     ASSERT_EQ(session.Open("QMS4034A"), S_OK) << ErrorText();
     const ComPtr<Quorlen731XX>& driver = session.driver;
-    auto dig = [&](int d) {
-        return ChannelNamed<IQuorlen731XXDigitalChannels, IQuorlen731XXDigitalChannel>(
-            *driver.get(), ("UserDigitalChannel" + std::to_string(d)).c_str());
-    };
+    auto dig = [&](int d) { return DigitalChannel(*driver.get(), d); };
     SAFEARRAY* a = nullptr;
     double x0 = 0, dx = 0;
     // Pod 1 is off until one of its channels is switched on.
@@ -159,8 +154,7 @@ TEST(DigitalOnEmulator, PodsCarryTheirPatternAndChannelsTheirOwnBit) {
     EXPECT_EQ(toggles7, 1);
     // Through its measurement object the channel reads its own bit, and its
     // clock-like bit 0 has a frequency.
-    auto m = ChannelNamed<IQuorlen731XXMeasurements, IQuorlen731XXMeasurement>(
-        *driver.get(), "UserDigitalChannel0");
+    auto m = MeasurementNamed(*driver.get(), "UserDigitalChannel0");
     ASSERT_EQ(dig(0)->put_Enabled(VARIANT_TRUE), S_OK);
     double f = 0;
     ASSERT_EQ(m->FetchWaveformMeasurement(Quorlen731XXMeasurementFrequency, &f), S_OK);

@@ -39,17 +39,13 @@ TEST_F(TriggerOnEmulator, EdgeTriggerPutsTheCrossingAtTheTriggerPoint) {
     };
     Start("QDS4032A");
     for (const Case& c : cases) {
-        const std::string channel = "UserChannel" + std::to_string(c.channel);
-        SCOPED_TRACE(channel + " at " + std::to_string(c.level));
-        auto ch = ChannelNamed<IQuorlen731XXChannels, IQuorlen731XXChannel>(*driver.get(),
-                                                                            channel.c_str());
-        com::Bstr name(channel);
-        ASSERT_EQ(ch->put_Enabled(VARIANT_TRUE), S_OK) << ErrorText();
-        ASSERT_EQ(static_cast<IQuorlen731XXAcquisition*>(driver.get())->put_StartTime(
-                      c.position - 5e-4),
-                  S_OK)
-            << ErrorText();
+        SCOPED_TRACE(std::to_string(c.channel) + " at " + std::to_string(c.level));
+        auto ch = UserChannel(*driver.get(), c.channel);
+        com::Bstr name("UserChannel" + std::to_string(c.channel));
         IQuorlen731XXTriggerEdge* edge = driver.get();
+        ASSERT_EQ(ch->put_Enabled(VARIANT_TRUE), S_OK) << ErrorText();
+        IQuorlen731XXAcquisition* acq = driver.get();
+        ASSERT_EQ(acq->put_StartTime(c.position - 5e-4), S_OK) << ErrorText();
         ASSERT_EQ(Trig()->put_Type(Quorlen731XXTriggerEdge), S_OK) << ErrorText();
         ASSERT_EQ(edge->Configure(name.get(), c.level, c.slope), S_OK) << ErrorText();
         ASSERT_EQ(Trig()->put_Modifier(Quorlen731XXTriggerModifierNone), S_OK) << ErrorText();
@@ -65,15 +61,10 @@ TEST_F(TriggerOnEmulator, EdgeTriggerPutsTheCrossingAtTheTriggerPoint) {
         const long at = std::lround(-x0 / dx);  // the sample at time 0
         const long k = static_cast<long>(v.size() / 100);
         ASSERT_TRUE(at - k >= 0 && at + k < static_cast<long>(v.size())) << x0 << " " << dx;
-        const double before = v[static_cast<std::size_t>(at - k)];
-        const double after = v[static_cast<std::size_t>(at + k)];
-        if (c.slope == Quorlen731XXTriggerSlopePositive) {
-            EXPECT_LT(before, c.level);
-            EXPECT_GT(after, c.level);
-        } else {
-            EXPECT_GT(before, c.level);
-            EXPECT_LT(after, c.level);
-        }
+        // Below the level before the crossing and above it after (the reverse falling).
+        const double rising = c.slope == Quorlen731XXTriggerSlopePositive ? 1 : -1;
+        EXPECT_LT(rising * (v[static_cast<std::size_t>(at - k)] - c.level), 0);
+        EXPECT_GT(rising * (v[static_cast<std::size_t>(at + k)] - c.level), 0);
         if (c.channel % 2 == 1) {
             EXPECT_NEAR(v[static_cast<std::size_t>(at)], c.level, 0.15);
         }
@@ -106,7 +97,7 @@ TEST_F(TriggerOnEmulator, AnUnreachedLevelLeavesTheAcquisitionPending) {
 
 TEST_F(TriggerOnEmulator, EveryTriggerTypeRoundTripsThroughTheInstrument) {
     Start("QMS4034A");
-    com::Bstr ch2("UserChannel2");
+    com::Bstr ch2("UserChannel2"), dig("UserDigitalChannel3");
     using T = IQuorlen731XXTrigger;
     using G = IQuorlen731XXTriggerGlitch;
     using W = IQuorlen731XXTriggerWidth;
@@ -115,50 +106,43 @@ TEST_F(TriggerOnEmulator, EveryTriggerTypeRoundTripsThroughTheInstrument) {
     G* glitch = driver.get();
     W* width = driver.get();
     V* tv = driver.get();
+    // The status check is on: a command the instrument refuses fails here.
+    const auto ok = [](HRESULT hr) { EXPECT_EQ(hr, S_OK) << ErrorText(); };
 
-    ASSERT_EQ(trig->put_Source(ch2.get()), S_OK) << ErrorText();
-    ASSERT_EQ(trig->put_Level(-0.125), S_OK) << ErrorText();
-    ASSERT_EQ(trig->put_Holdoff(1e-6), S_OK) << ErrorText();
-    ASSERT_EQ(trig->put_Coupling(Quorlen731XXTriggerCouplingHFReject), S_OK) << ErrorText();
+    ok(trig->put_Source(ch2.get()));
+    ok(trig->put_Level(-0.125));
+    ok(trig->put_Holdoff(1e-6));
+    ok(trig->put_Coupling(Quorlen731XXTriggerCouplingHFReject));
     EXPECT_EQ(Got(trig, &T::get_Level), -0.125);
     EXPECT_EQ(Got(trig, &T::get_Holdoff), 1e-6);
     EXPECT_EQ(Got(trig, &T::get_Coupling), Quorlen731XXTriggerCouplingHFReject);
-    ASSERT_EQ(trig->put_Coupling(Quorlen731XXTriggerCouplingNoiseReject), S_OK);
+    ok(trig->put_Coupling(Quorlen731XXTriggerCouplingNoiseReject));
     EXPECT_EQ(Got(trig, &T::get_Coupling), Quorlen731XXTriggerCouplingNoiseReject);
 
-    ASSERT_EQ(glitch->Configure(ch2.get(), 0.25, 5e-7, Quorlen731XXGlitchNegative,
-                                Quorlen731XXGlitchGreaterThan),
-              S_OK)
-        << ErrorText();
-    ASSERT_EQ(trig->put_Type(Quorlen731XXTriggerGlitch), S_OK) << ErrorText();
+    ok(glitch->Configure(ch2.get(), 0.25, 5e-7, Quorlen731XXGlitchNegative,
+                         Quorlen731XXGlitchGreaterThan));
+    ok(trig->put_Type(Quorlen731XXTriggerGlitch));
     EXPECT_EQ(Got(glitch, &G::get_Width), 5e-7);
     EXPECT_EQ(Got(glitch, &G::get_condition), Quorlen731XXGlitchGreaterThan);
     EXPECT_EQ(Got(trig, &T::get_Source), "UserChannel2");
 
-    ASSERT_EQ(width->Configure(ch2.get(), 0.25, 1e-6, 3e-6, Quorlen731XXWidthNegative,
-                               Quorlen731XXWidthOutside),
-              S_OK)
-        << ErrorText();
-    ASSERT_EQ(trig->put_Type(Quorlen731XXTriggerWidth), S_OK) << ErrorText();
+    ok(width->Configure(ch2.get(), 0.25, 1e-6, 3e-6, Quorlen731XXWidthNegative,
+                        Quorlen731XXWidthOutside));
+    ok(trig->put_Type(Quorlen731XXTriggerWidth));
     EXPECT_EQ(Got(width, &W::get_ThresholdLow), 1e-6);
     EXPECT_EQ(Got(width, &W::get_ThresholdHigh), 3e-6);
 
-    ASSERT_EQ(tv->Configure(ch2.get(), Quorlen731XXTVSignalFormatNTSC,
-                            Quorlen731XXTVEventLineNumber, Quorlen731XXTVTriggerPositive),
-              S_OK)
-        << ErrorText();
-    ASSERT_EQ(trig->put_Type(Quorlen731XXTriggerTV), S_OK) << ErrorText();
-    ASSERT_EQ(tv->put_LineNumber(300), S_OK) << ErrorText();
+    ok(tv->Configure(ch2.get(), Quorlen731XXTVSignalFormatNTSC, Quorlen731XXTVEventLineNumber,
+                     Quorlen731XXTVTriggerPositive));
+    ok(trig->put_Type(Quorlen731XXTriggerTV));
+    ok(tv->put_LineNumber(300));
     EXPECT_EQ(Got(tv, &V::get_LineNumber), 300);
     EXPECT_EQ(Got(tv, &V::get_Event), Quorlen731XXTVEventLineNumber);
 
-    IQuorlen731XXTriggerPattern* pattern = driver.get();
-    ASSERT_EQ(pattern->Configure(1, 3, 0x80, 0x81, Quorlen731XXPatternEnter), S_OK);
-    ASSERT_EQ(trig->put_Type(Quorlen731XXTriggerPattern), S_OK) << ErrorText();
-    com::Bstr dig("UserDigitalChannel3");
-    ASSERT_EQ(static_cast<IQuorlen731XXTriggerState*>(driver.get())->put_ClockSource(dig.get()),
-              S_OK)
-        << ErrorText();
+    ok(static_cast<IQuorlen731XXTriggerPattern*>(driver.get())
+           ->Configure(1, 3, 0x80, 0x81, Quorlen731XXPatternEnter));
+    ok(trig->put_Type(Quorlen731XXTriggerPattern));
+    ok(static_cast<IQuorlen731XXTriggerState*>(driver.get())->put_ClockSource(dig.get()));
     const auto sent = emu->ReceivedMessages();
     EXPECT_EQ(sent.end()[-2], ":TRIG:PATT 0,0,DIG3,POS;:TRIG:MODE PATT");  // then *ESR?
 }

@@ -14,8 +14,7 @@ namespace {
 class DigitalTraffic : public ScriptedScopeTest {
 protected:
     ComPtr<IQuorlen731XXDigitalChannel> Dig(int d) {
-        return ChannelNamed<IQuorlen731XXDigitalChannels, IQuorlen731XXDigitalChannel>(
-            *driver_.get(), ("UserDigitalChannel" + std::to_string(d)).c_str());
+        return DigitalChannel(*driver_.get(), d);
     }
 };
 

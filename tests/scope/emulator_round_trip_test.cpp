@@ -63,10 +63,8 @@ TEST_P(ScopeOnEmulator, ChannelPropertiesRoundTrip) {
     ASSERT_GE(f.analog_channel_count, 2);
     for (int n = 1; n <= f.analog_channel_count; ++n) {
         SCOPED_TRACE("channel " + std::to_string(n));
-        auto user = ChannelNamed<IQuorlen731XXChannels, U>(*driver.get(),
-                                                           ("UserChannel" + std::to_string(n)).c_str());
-        auto ivi = ChannelNamed<IIviScopeChannels, C>(*driver.get(),
-                                                      ("Channel" + std::to_string(n)).c_str());
+        auto user = UserChannel(*driver.get(), n);
+        auto ivi = IviChannel(*driver.get(), n);
         U* u = user.get();
         C* c = ivi.get();
         // Distinct values per channel, with 17 significant digits so that a
@@ -150,7 +148,7 @@ TEST_P(ScopeOnEmulator, AcquisitionPropertiesRoundTrip) {
 }
 
 TEST_P(ScopeOnEmulator, RefusedValuesFailWithTheInstrumentsError) {
-    auto user = ChannelNamed<IQuorlen731XXChannels, IQuorlen731XXChannel>(*driver.get(), "UserChannel2");
+    auto user = UserChannel(*driver.get(), 2);
     EXPECT_EQ(user->put_Range(1000.0), E_IVI_INSTRUMENT_STATUS);
     EXPECT_EQ(NextError(), -222);
     EXPECT_EQ(static_cast<IQuorlen731XXAcquisition*>(driver.get())->put_NumberOfAverages(0),
@@ -163,11 +161,8 @@ TEST_P(ScopeOnEmulator, RefusedValuesFailWithTheInstrumentsError) {
     EXPECT_EQ(user->put_InputImpedance(50.0), f.fifty_ohm_input ? S_OK : E_IVI_INVALID_VALUE);
     EXPECT_EQ(NextError(), 0);
     // With no source displayed there is nothing to take points from.
-    for (int n = 1; n <= f.analog_channel_count; ++n) {
-        auto ch = ChannelNamed<IIviScopeChannels, IIviScopeChannel>(
-            *driver.get(), ("Channel" + std::to_string(n)).c_str());
-        ASSERT_EQ(ch->put_Enabled(VARIANT_FALSE), S_OK);
-    }
+    for (int n = 1; n <= f.analog_channel_count; ++n)
+        ASSERT_EQ(IviChannel(*driver.get(), n)->put_Enabled(VARIANT_FALSE), S_OK);
     LONG points = 0;
     EXPECT_EQ(static_cast<IIviScopeAcquisition*>(driver.get())->get_RecordLength(&points),
               E_IVISCOPE_CHANNEL_NOT_ENABLED);

@@ -19,8 +19,7 @@ constexpr double kNoResult = 9.9e37;
 class MeasurementTraffic : public ScriptedScopeTest {
 protected:
     ComPtr<IQuorlen731XXMeasurement> Meas(const char* name) {
-        return ChannelNamed<IQuorlen731XXMeasurements, IQuorlen731XXMeasurement>(*driver_.get(),
-                                                                                name);
+        return MeasurementNamed(*driver_.get(), name);
     }
     ComPtr<IIviScopeMeasurement> IviMeas(const char* name) {
         return ChannelNamed<IIviScopeMeasurements, IIviScopeMeasurement>(*driver_.get(), name);
@@ -77,7 +76,6 @@ TEST_F(MeasurementTraffic, EachFormPutsItsParametersIntoTheQuery) {
         double v = 0;
         EXPECT_EQ(m->FetchWaveformMeasurement(c.function, &v), c.hr);
         EXPECT_EQ(v, c.value);
-        EXPECT_TRUE(io_->Done());
     };
     for (const Case& c : fresh) run(c);
     EXPECT_EQ(Conf()->put_TimeAtEdgeOccurrence(2), S_OK);
@@ -112,7 +110,6 @@ TEST_F(MeasurementTraffic, TwoSourceFormsUseTheInstrumentsSecondSource) {
         v = 1;
         EXPECT_EQ(m->FetchWaveformMeasurement(Quorlen731XXMeasurementPhase, &v),
                   E_IVISCOPE_CHANNEL_NOT_ENABLED);
-        EXPECT_TRUE(io_->Done());
     }
 }
 
@@ -249,9 +246,11 @@ TEST_F(MeasurementTraffic, TheGivenTimeoutHoldsForTheQueryAndIsRestoredOnEveryPa
     EXPECT_EQ(io->timeouts, (std::vector<LONG>{1234, 1234, 1234}));
 }
 
-TEST_F(MeasurementTraffic, SimulatedResultsAreZeroAndNamesAreTheSame) {
+TEST_F(MeasurementTraffic, SimulatedSessionsMeasureZeroAndKeepTheirSettings) {
     driver_ = SimulatedDriver("73142D");
-    com::Bstr name;
+    using R = IIviScopeReferenceLevel;
+    using M = IQuorlen731XXMultiWaveformMeasurement;
+    com::Bstr name, ch3("UserChannel3");
     EXPECT_EQ(Meas("UserChannel1")->FunctionName(Quorlen731XXMeasurementTimeOfEdge, name.Out()),
               S_OK);
     EXPECT_EQ(name.utf8(), "X Of Edge");
@@ -266,6 +265,19 @@ TEST_F(MeasurementTraffic, SimulatedResultsAreZeroAndNamesAreTheSame) {
     EXPECT_EQ(Meas("UserDigitalChannel1")->FetchWaveformMeasurement(
                   Quorlen731XXMeasurementRiseTime, &v),
               E_IVI_INVALID_VALUE);
+    EXPECT_EQ(Got(driver_.get(), &R::get_High), 90.0);
+    EXPECT_EQ(static_cast<R*>(driver_.get())->Configure(15, 45, 85), S_OK);
+    EXPECT_EQ(Got(Ref(), &IQuorlen731XXReferenceLevel::get_High), 85.0);
+    EXPECT_EQ(Got(driver_.get(), &R::get_Mid), 45.0);
+    EXPECT_EQ(Got(Ref(), &IQuorlen731XXReferenceLevel::get_Low), 15.0);
+    EXPECT_EQ(Multi()->ResetActivity(), E_IVI_METHOD_NOT_SUPPORTED);
+    LONG edges = 0, levels = 0;
+    EXPECT_EQ(Multi()->ReadActivity(&edges, &levels), E_QUORLEN731XX_MODEL_NOT_SUPPORTED);
+    EXPECT_EQ(Multi()->ConfigureDelay(ch3.get(), Quorlen731XXMeasurementSlopeNegative,
+                                      Quorlen731XXMeasurementSlopePositive, 2, 4),
+              S_OK);
+    EXPECT_EQ(Got(Multi(), &M::get_Source2), "UserChannel3");
+    EXPECT_EQ(Got(Multi(), &M::get_DelayOccurence2), 4);
 }
 
 TEST_F(MeasurementTraffic, ReferenceLevelWritesCompleteTheDefinitionFromTheInstrument) {
@@ -426,26 +438,6 @@ TEST_F(MeasurementTraffic, SlopesOutsideTheirSetAreRefused) {
     }
     EXPECT_EQ(Got(Conf(), &IQuorlen731XXConfigurableMeasurement::get_TimeAtEdgeSlope),
               Quorlen731XXMeasurementSlopePositive);
-}
-
-TEST_F(MeasurementTraffic, SimulatedReferenceLevelsAndActivity) {
-    driver_ = SimulatedDriver("73142D");
-    using R = IIviScopeReferenceLevel;
-    using M = IQuorlen731XXMultiWaveformMeasurement;
-    EXPECT_EQ(Got(driver_.get(), &R::get_High), 90.0);
-    EXPECT_EQ(static_cast<R*>(driver_.get())->Configure(15, 45, 85), S_OK);
-    EXPECT_EQ(Got(Ref(), &IQuorlen731XXReferenceLevel::get_High), 85.0);
-    EXPECT_EQ(Got(driver_.get(), &R::get_Mid), 45.0);
-    EXPECT_EQ(Got(Ref(), &IQuorlen731XXReferenceLevel::get_Low), 15.0);
-    EXPECT_EQ(Multi()->ResetActivity(), E_IVI_METHOD_NOT_SUPPORTED);
-    LONG edges = 0, levels = 0;
-    EXPECT_EQ(Multi()->ReadActivity(&edges, &levels), E_QUORLEN731XX_MODEL_NOT_SUPPORTED);
-    com::Bstr ch3("UserChannel3");
-    EXPECT_EQ(Multi()->ConfigureDelay(ch3.get(), Quorlen731XXMeasurementSlopeNegative,
-                                      Quorlen731XXMeasurementSlopePositive, 2, 4),
-              S_OK);
-    EXPECT_EQ(Got(Multi(), &M::get_Source2), "UserChannel3");
-    EXPECT_EQ(Got(Multi(), &M::get_DelayOccurence2), 4);
 }
 
 }  // namespace

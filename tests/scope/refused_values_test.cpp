@@ -31,10 +31,6 @@ Read ReadOf(HRESULT (Itf::*get)(T*)) {
     };
 }
 
-ComPtr<IQuorlen731XXChannel> UserChannel1(Quorlen731XX& d) {
-    return ChannelNamed<IQuorlen731XXChannels, IQuorlen731XXChannel>(d, "UserChannel1");
-}
-
 struct Case {
     const char* what;
     const char* entry;  // named in the error text
@@ -90,11 +86,11 @@ const Case kCases[] = {
     {"line feed in a channel's text", "put_Label",
      [](Quorlen731XX& d) {
          com::Bstr label("A\nB");
-         return UserChannel1(d)->put_Label(label.get());
+         return UserChannel(d, 1)->put_Label(label.get());
      },
      [](Quorlen731XX& d) {
          com::Bstr s;
-         EXPECT_EQ(UserChannel1(d)->get_Label(s.Out()), S_OK);
+         EXPECT_EQ(UserChannel(d, 1)->get_Label(s.Out()), S_OK);
          return s.utf8();
      }},
 };

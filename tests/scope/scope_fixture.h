@@ -26,6 +26,23 @@ ComPtr<Itf> ChannelNamed(Quorlen731XX& driver, const char* name) {
     return channel;
 }
 
+// The numbered channel items and the measurement item of a name.
+inline ComPtr<IQuorlen731XXChannel> UserChannel(Quorlen731XX& d, int n) {
+    return ChannelNamed<IQuorlen731XXChannels, IQuorlen731XXChannel>(
+        d, ("UserChannel" + std::to_string(n)).c_str());
+}
+inline ComPtr<IIviScopeChannel> IviChannel(Quorlen731XX& d, int n) {
+    return ChannelNamed<IIviScopeChannels, IIviScopeChannel>(
+        d, ("Channel" + std::to_string(n)).c_str());
+}
+inline ComPtr<IQuorlen731XXDigitalChannel> DigitalChannel(Quorlen731XX& d, int n) {
+    return ChannelNamed<IQuorlen731XXDigitalChannels, IQuorlen731XXDigitalChannel>(
+        d, ("UserDigitalChannel" + std::to_string(n)).c_str());
+}
+inline ComPtr<IQuorlen731XXMeasurement> MeasurementNamed(Quorlen731XX& d, const std::string& name) {
+    return ChannelNamed<IQuorlen731XXMeasurements, IQuorlen731XXMeasurement>(d, name.c_str());
+}
+
 // The value a getter gives (a BSTR as UTF-8 text), its success checked.
 template <class Itf, class T>
 auto Got(std::type_identity_t<Itf>* itf, HRESULT (Itf::*get)(T*)) {
@@ -54,14 +71,8 @@ class ScriptedScopeTest : public ScriptedSessionTest<> {
 protected:
     IQuorlen731XXAcquisition* Acq() { return driver_.get(); }
     IIviScopeAcquisition* IviAcq() { return driver_.get(); }
-    ComPtr<IQuorlen731XXChannel> User(int n) {
-        return ChannelNamed<IQuorlen731XXChannels, IQuorlen731XXChannel>(
-            *driver_.get(), ("UserChannel" + std::to_string(n)).c_str());
-    }
-    ComPtr<IIviScopeChannel> Ivi(int n) {
-        return ChannelNamed<IIviScopeChannels, IIviScopeChannel>(
-            *driver_.get(), ("Channel" + std::to_string(n)).c_str());
-    }
+    ComPtr<IQuorlen731XXChannel> User(int n) { return UserChannel(*driver_.get(), n); }
+    ComPtr<IIviScopeChannel> Ivi(int n) { return IviChannel(*driver_.get(), n); }
     // Scripts the current waveform source being displayed.
     void ExpectSourceDisplayed(const char* source = "CHAN1") {
         io_->Expect(":WAV:SOUR?\n", std::string(source) + "\n")

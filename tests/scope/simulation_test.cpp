@@ -98,19 +98,10 @@ std::vector<PropertyRow> ChannelRows(IQuorlen731XXChannel* ch, double k) {
     };
 }
 
-class SimulatedScope : public ::testing::Test {
+// The scripted session's helpers on a simulated driver object.
+class SimulatedScope : public ScriptedScopeTest {
 protected:
     void Open(const char* model) { driver_ = SimulatedDriver(model); }
-    ComPtr<IQuorlen731XXChannel> User(int n) {
-        return ChannelNamed<IQuorlen731XXChannels, IQuorlen731XXChannel>(
-            *driver_.get(), ("UserChannel" + std::to_string(n)).c_str());
-    }
-    ComPtr<IIviScopeChannel> Ivi(int n) {
-        return ChannelNamed<IIviScopeChannels, IIviScopeChannel>(
-            *driver_.get(), ("Channel" + std::to_string(n)).c_str());
-    }
-
-    ComPtr<Quorlen731XX> driver_;
 };
 
 TEST_F(SimulatedScope, AcquisitionStoresOfBothInterfacesAreIndependent) {

@@ -160,27 +160,21 @@ TEST_F(SystemTraffic, OperationCompleteWaitsWithoutPollingAndRestoresBoth) {
     }
 }
 
-TEST_F(SystemTraffic, SetupBlocksGoOutWithTheirExactLength) {
+TEST_F(SystemTraffic, SetupBlocksGoOutWithTheirExactLengthAndOnlyAsBytes) {
     // Bytes that would end a text message (line feed, NUL) travel inside the block.
-    const std::string setup("a\nb\0c", 5);
-    com::SafeArray data = Bytes(setup);
-    io_->Expect(":SYST:SET #15" + setup + "\n");
+    const std::string setup("a\nb\0c", 5), big(1234, 'x');
+    com::SafeArray data = Bytes(setup), large = Bytes(big);
+    io_->Expect(":SYST:SET #15" + setup + "\n").Expect(":SYST:SET #41234" + big + "\n");
     EXPECT_EQ(System()->PutState(data.get()), S_OK);
-    const std::string big(1234, 'x');
-    com::SafeArray large = Bytes(big);
-    io_->Expect(":SYST:SET #41234" + big + "\n");
     EXPECT_EQ(System()->PutState(large.get()), S_OK);
-}
-
-TEST_F(SystemTraffic, SetupDataThatIsNotBytesIsRefusedBeforeSending) {
+    // Refused before sending.
     EXPECT_EQ(System()->PutState(nullptr), E_IVI_NULL_POINTER);
     com::SafeArray doubles = com::SafeArray::Vector(VT_R8, 4);
     EXPECT_EQ(System()->PutState(doubles.get()), E_IVI_INVALID_VALUE);
     EXPECT_NE(ErrorText().find("PutState"), std::string::npos);
-    EXPECT_EQ(io_->Written().size(), 2u);
 }
 
-TEST_F(SystemTraffic, SetupAndScreenBlocksAreReadWhole) {
+TEST_F(SystemTraffic, SetupAndScreenBlocksAreReadWholeAndBadOnesLeaveTheSessionUsable) {
     SAFEARRAY* state = nullptr;
     io_->Expect(":SYST:SET?\n", std::string("#16a\n\0b\nc\n", 10));
     ASSERT_EQ(System()->GetState(&state), S_OK);
@@ -189,9 +183,6 @@ TEST_F(SystemTraffic, SetupAndScreenBlocksAreReadWhole) {
     io_->Expect(":DISP:DATA? BMP,SCR\n", "#0BM\x02\x00\n");
     ASSERT_EQ(System()->GetScreenBitmap(&screen), S_OK);
     EXPECT_EQ(Text(screen).substr(0, 2), "BM");
-}
-
-TEST_F(SystemTraffic, BadSetupBlocksFailAndLeaveTheSessionUsable) {
     const char* replies[] = {
         "#9999999999\n",  // longer than any block the instrument makes
         "#2x1abc\n",      // a length that is not digits
@@ -200,7 +191,7 @@ TEST_F(SystemTraffic, BadSetupBlocksFailAndLeaveTheSessionUsable) {
     };
     for (const char* reply : replies) {
         SCOPED_TRACE(reply);
-        SAFEARRAY* state = nullptr;
+        state = nullptr;
         io_->Expect(":SYST:SET?\n", reply);
         EXPECT_TRUE(FAILED(System()->GetState(&state)));
         EXPECT_EQ(state, nullptr);
@@ -210,7 +201,7 @@ TEST_F(SystemTraffic, BadSetupBlocksFailAndLeaveTheSessionUsable) {
     }
 }
 
-TEST_F(SystemTraffic, MarkerSourcesAreDisplayedAnalogChannels) {
+TEST_F(SystemTraffic, MarkerSourcesAreDisplayedAnalogChannelsAndReadBackAsDriverNames) {
     com::Bstr user2("UserChannel2"), ivi3("Channel3"), digital("UserDigitalChannel0"),
         external("VAL_EXTERNAL"), bogus("CHAN1");
     io_->Expect(":STAT? CHAN2\n", "1\n").Expect(":MARK:X1Y1 CHAN2\n");
@@ -220,19 +211,12 @@ TEST_F(SystemTraffic, MarkerSourcesAreDisplayedAnalogChannels) {
     io_->Expect(":STAT? CHAN2\n", "0\n");
     EXPECT_EQ(Cursors()->put_X2Y2Source(user2.get()), E_IVISCOPE_CHANNEL_NOT_ENABLED);
     EXPECT_NE(ErrorText().find("Specified channel is not enabled."), std::string::npos);
-    for (const com::Bstr* name : {&digital, &external, &bogus}) {
-        SCOPED_TRACE(name->utf8());
-        EXPECT_EQ(Cursors()->put_X1Y1Source(name->get()), E_IVI_INVALID_VALUE);
-    }
-    EXPECT_TRUE(io_->Done());
-}
-
-TEST_F(SystemTraffic, MarkerSourcesReadBackAsDriverNames) {
-    const std::pair<const char*, const char*> cases[] = {
+    for (const com::Bstr* name : {&digital, &external, &bogus})
+        EXPECT_EQ(Cursors()->put_X1Y1Source(name->get()), E_IVI_INVALID_VALUE) << name->utf8();
+    const std::pair<const char*, const char*> reads[] = {
         {"CHAN1\n", "UserChannel1"}, {"CHAN4\n", "UserChannel4"}, {"DIG3\n", "UserDigitalChannel3"},
         {"EXT\n", "VAL_EXTERNAL"},   {"LINE\n", "LINE"}};
-    for (const auto& [reply, name] : cases) {
-        SCOPED_TRACE(name);
+    for (const auto& [reply, name] : reads) {
         io_->Expect(":MARK:X2Y2?\n", reply);
         EXPECT_EQ(Got(Cursors(), &IQuorlen731XXCursors::get_X2Y2Source), name);
     }
@@ -390,20 +374,6 @@ TEST_F(SimulatedSystem, MethodsSucceedWithoutAnInstrument) {
     EXPECT_EQ(s->PutState(data.get()), S_OK);
     EXPECT_EQ(s->DisableLocalControls(), S_OK);
     EXPECT_EQ(Got(s, &IQuorlen731XXSystem::get_Date), "+2008,+2,+27");
-}
-
-TEST_F(SimulatedSystem, CSessionLinkExistsOnlyWhenTheCApiMadeIt) {
-    LONG handle = 7;
-    EXPECT_EQ(driver_->get_NativeCHandle(&handle), E_IVI_PROPERTY_NOT_SUPPORTED);
-    EXPECT_EQ(handle, 0);
-    EXPECT_NE(ErrorText().find("get_NativeCHandle"), std::string::npos);
-    EXPECT_EQ(driver_->AttachToExistingCSession(), E_IVI_METHOD_NOT_SUPPORTED);
-    EXPECT_NE(ErrorText().find("AttachToExistingCSession"), std::string::npos);
-    EXPECT_EQ(driver_->get_NativeCHandle(nullptr), E_IVI_NULL_POINTER);
-    driver_->Core().c_session_handle = 4242;
-    EXPECT_EQ(driver_->AttachToExistingCSession(), S_OK);
-    EXPECT_EQ(driver_->get_NativeCHandle(&handle), S_OK);
-    EXPECT_EQ(handle, 4242);
 }
 
 TEST(SystemTracing, SwitchingTracingOffKeepsWhatWasRecorded) {

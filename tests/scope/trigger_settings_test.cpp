@@ -3,8 +3,10 @@
 // strict scripted provider.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
+#include "tests/scope/property_rows.h"
 #include "tests/scope/trigger_fixture.h"
 
 namespace qn::test {
@@ -292,39 +294,29 @@ TEST_F(TriggerSettings, TvEventAndFormatResendTheLineSelection) {
 
 TEST_F(TriggerSettings, TvRepliesAreNormalisedBeforeTheLookup) {
     Open("73142A");
+    using V = IQuorlen731XXTriggerTv;
+    const auto event = ReadOnly("Event", Tv(), &V::get_Event, 0).get;
+    const auto format = ReadOnly("SignalFormat", Tv(), &V::get_SignalFormat, 0).get;
+    const auto polarity = ReadOnly("polarity", Tv(), &V::get_polarity, 0).get;
     struct Case {
-        const char* query;
-        const char* reply;
-        LONG value;  // 0: unexpected response
+        const char* traffic;
+        const std::function<HRESULT(double*)>& get;
+        double value;  // 0: unexpected response
     } cases[] = {
-        {"TRIG:TV:MODE?", "LFI2", 5},  {"TRIG:TV:MODE?", "LINEF1", 5},
-        {"TRIG:TV:MODE?", "FIE2", 2},  {"TRIG:TV:MODE?", "AFI", 3},
-        {"TRIG:TV:MODE?", "FIE1", 1},  {"TRIG:TV:MODE?", "LFI1", 5},
-        {"TRIG:TV:MODE?", "ALIN", 4},  {"TRIG:TV:MODE?", "LALT", 6},
-        {"TRIG:TV:MODE?", "LVER", 7},  {"TRIG:TV:MODE?", "VERT", 8},
-        {"TRIG:TV:MODE?", "LINEF3", 0}, {"TRIG:TV:STAN?", "NTS", 1},
-        {"TRIG:TV:STAN?", "I1080L50HZ", 9}, {"TRIG:TV:STAN?", "SECAM", 0},
-        {":TRIG:TV:POL?", "NEG", 2},   {":TRIG:TV:POL?", "EITH", 0},
+        {"TRIG:TV:MODE?|LFI2", event, 5},    {"TRIG:TV:MODE?|LINEF1", event, 5},
+        {"TRIG:TV:MODE?|FIE2", event, 2},    {"TRIG:TV:MODE?|AFI", event, 3},
+        {"TRIG:TV:MODE?|FIE1", event, 1},    {"TRIG:TV:MODE?|LFI1", event, 5},
+        {"TRIG:TV:MODE?|ALIN", event, 4},    {"TRIG:TV:MODE?|LALT", event, 6},
+        {"TRIG:TV:MODE?|LVER", event, 7},    {"TRIG:TV:MODE?|VERT", event, 8},
+        {"TRIG:TV:MODE?|LINEF3", event, 0},  {"TRIG:TV:STAN?|NTS", format, 1},
+        {"TRIG:TV:STAN?|I1080L50HZ", format, 9}, {"TRIG:TV:STAN?|SECAM", format, 0},
+        {":TRIG:TV:POL?|NEG", polarity, 2},  {":TRIG:TV:POL?|EITH", polarity, 0},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.reply);
-        Expect({(std::string(c.query) + "|" + c.reply).c_str()});
-        LONG v = 0;
-        HRESULT hr = E_FAIL;
-        if (c.query[8] == 'M') {
-            Quorlen731XXTVTriggerEventEnum e{};
-            hr = Tv()->get_Event(&e);
-            v = e;
-        } else if (c.query[8] == 'S') {
-            Quorlen731XXTVSignalFormatEnum f{};
-            hr = Tv()->get_SignalFormat(&f);
-            v = f;
-        } else {
-            Quorlen731XXTVTriggerPolarityEnum p{};
-            hr = Tv()->get_polarity(&p);
-            v = p;
-        }
-        EXPECT_EQ(hr, c.value ? S_OK : E_IVI_UNEXPECTED_RESPONSE);
+        SCOPED_TRACE(c.traffic);
+        Expect({c.traffic});
+        double v = 0;
+        EXPECT_EQ(c.get(&v), c.value ? S_OK : E_IVI_UNEXPECTED_RESPONSE);
         if (c.value) {
             EXPECT_EQ(v, c.value);
         }

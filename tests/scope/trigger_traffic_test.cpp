@@ -16,34 +16,6 @@ namespace {
 
 class TriggerTraffic : public TriggerTest {};
 
-TEST_F(TriggerTraffic, SelectingATypeSendsItsWholeConfigurationOnANewSession) {
-    struct Case {
-        Quorlen731XXTriggerTypeEnum type;
-        std::vector<const char*> traffic;
-    };
-    const Case cases[] = {
-        {Quorlen731XXTriggerEdge, {":TRIG:SLOP POS", ":TRIG:MODE EDGE"}},
-        {Quorlen731XXTriggerWidth,
-         {":TRIG:MODE DUR;:TRIG:DUR:QUAL INR;:TRIG:DUR:RANG 0,0", "TRIG:DUR:PATT 1,1"}},
-        {Quorlen731XXTriggerGlitch,
-         {":TRIG:MODE GLIT", ":TRIG:GLIT:QUAL LESS;:TRIG:GLIT:POL POS",
-          ":TRIG:GLIT:LESS 0;:TRIG:GLIT:GRE 0", ":TRIG:GLIT:LESS?|2e-09"}},
-        {Quorlen731XXTriggerTV, {":TRIG:MODE TV"}},
-        {Quorlen731XXTriggerACLine,
-         {":TRIG:MODE EDGE;EDGE:SOUR LINE;SLOP POS", ":TRIG:MODE EDGE"}},
-        {Quorlen731XXTriggerPattern, {":TRIG:PATT 0,0;:TRIG:MODE PATT"}},
-        {Quorlen731XXTriggerState, {":TRIG:PATT 0,0,CHAN1,POS;:TRIG:MODE PATT"}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.type);
-        Open("73142A");
-        for (const char* m : c.traffic) Expect({m});
-        EXPECT_EQ(Trig()->put_Type(c.type), S_OK);
-        EXPECT_TRUE(io_->Done());
-        EXPECT_EQ(Got(Trig(), &IQuorlen731XXTrigger::get_Type), c.type);
-    }
-}
-
 TEST_F(TriggerTraffic, RefusedTypesKeepThePreviousTypeAndSendNothing) {
     Open("73142A");
     Expect({":TRIG:MODE TV"});
@@ -313,12 +285,9 @@ TEST_F(TriggerTraffic, EveryRuntMemberFailsWithoutIo) {
     com::Bstr s("UserChannel1");
     IIviScopeTriggerRunt* ivi = driver_.get();
     const HRESULT results[] = {
-        Runt()->get_polarity(&polarity),
-        Runt()->put_polarity(Quorlen731XXRuntPolarityPositive),
-        Runt()->get_ThresholdHigh(&v),
-        Runt()->put_ThresholdHigh(1.0),
-        Runt()->get_ThresholdLow(&v),
-        Runt()->put_ThresholdLow(1.0),
+        Runt()->get_polarity(&polarity), Runt()->put_polarity(Quorlen731XXRuntPolarityPositive),
+        Runt()->get_ThresholdHigh(&v),   Runt()->put_ThresholdHigh(1.0),
+        Runt()->get_ThresholdLow(&v),    Runt()->put_ThresholdLow(1.0),
         Runt()->Configure(s.get(), 0.0, 1.0, Quorlen731XXRuntPolarityNegative),
         ivi->put_polarity(IviScopeRuntPositive),
         ivi->Configure(s.get(), 0.0, 1.0, IviScopeRuntNegative),
