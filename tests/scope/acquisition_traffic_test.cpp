@@ -41,10 +41,9 @@ TEST_F(AcquisitionTraffic, PointCountsAboveTheModelLimitAskForTheMaximum) {
 }
 
 TEST_F(AcquisitionTraffic, StartTimeFollowsTheReferencePoint) {
-    const std::tuple<const char*, const char*, double> cases[] = {{"LEFT", "2.5E-4", 1.5e-4},
-                                                                  {"CENT", "-3E-4", -8e-4},
-                                                                  {"RIGHT", "0", -9e-4},
-                                                                  {"RIGH", "1E-3", 1e-4}};
+    const std::tuple<const char*, const char*, double> cases[] = {
+        {"LEFT", "2.5E-4", 1.5e-4}, {"CENT", "-3E-4", -8e-4}, {"RIGHT", "0", -9e-4},
+        {"RIGH", "1E-3", 1e-4}};
     Open("73141D");
     for (auto [reference, position, start] : cases) {
         SCOPED_TRACE(reference);
@@ -55,21 +54,14 @@ TEST_F(AcquisitionTraffic, StartTimeFollowsTheReferencePoint) {
         EXPECT_EQ(Acq()->get_StartTime(&t), S_OK);
         EXPECT_NEAR(t, start, 1e-15);
     }
-    io_->Expect(":TIM:RANG?\n", "1E-3\n")
-        .Expect(":TIM:REF?\n", "CENT\n")
-        .Expect(":TIM:POS 0.000376543210987654\n");
+    Expect({":TIM:RANG?|1E-3", ":TIM:REF?|CENT", ":TIM:POS 0.000376543210987654"});
     EXPECT_EQ(IviAcq()->put_StartTime(-1.2345678901234567e-4), S_OK);
-    io_->Expect(":TIM:RANG?\n", "2E-3\n")
-        .Expect(":TIM:REF?\n", "LEFT\n")
-        .Expect(":TIM:POS 0.0012\n");
+    Expect({":TIM:RANG?|2E-3", ":TIM:REF?|LEFT", ":TIM:POS 0.0012"});
     EXPECT_EQ(Acq()->put_StartTime(0.001), S_OK);
-}
-
-TEST_F(AcquisitionTraffic, UnknownReferenceFailsWithoutWriting) {
-    Open("73141D");
-    io_->Expect(":TIM:RANG?\n", "1E-3\n").Expect(":TIM:REF?\n", "right\n");
+    // An unknown reference fails without writing.
+    Expect({":TIM:RANG?|1E-3", ":TIM:REF?|right"});
     EXPECT_EQ(Acq()->put_StartTime(0.0), E_IVI_UNEXPECTED_RESPONSE);
-    io_->Expect(":TIM:RANG?\n", "1E-3\n").Expect(":TIM:POS?\n", "0\n").Expect(":TIM:REF?\n", "\n");
+    Expect({":TIM:RANG?|1E-3", ":TIM:POS?|0", ":TIM:REF?|"});
     double t = 0;
     EXPECT_EQ(Acq()->get_StartTime(&t), E_IVI_UNEXPECTED_RESPONSE);
 }
@@ -128,6 +120,14 @@ TEST_F(AcquisitionTraffic, AcquisitionTypesWithAndWithoutTokens) {
     EXPECT_EQ(Got(Acq(), &IQuorlen731XXAcquisition::get_Type),
               Quorlen731XXAcquisitionTypePeakDetect);
     EXPECT_EQ(Acq()->get_Type(&type), E_IVI_UNEXPECTED_RESPONSE);
+    // Envelopes are no type of these models.
+    LONG n = 0;
+    EXPECT_EQ(Acq()->get_NumberOfEnvelopes(&n), E_QUORLEN731XX_MODEL_NOT_SUPPORTED);
+    EXPECT_EQ(ErrorText(),
+              "Quorlen731XX: Instrument model does not support this feature: "
+              "get_NumberOfEnvelopes.");
+    EXPECT_EQ(IviAcq()->put_NumberOfEnvelopes(2), E_QUORLEN731XX_MODEL_NOT_SUPPORTED);
+    EXPECT_NE(ErrorText().find("put_NumberOfEnvelopes"), std::string::npos);
 }
 
 TEST_F(AcquisitionTraffic, InterpolationSetsVectorsAndSamplingMode) {
@@ -157,35 +157,17 @@ TEST_F(AcquisitionTraffic, SampleRateIsTheInverseIncrementOrZero) {
     EXPECT_DOUBLE_EQ(Got(IviAcq(), &IIviScopeAcquisition::get_SampleRate), 5e8);
 }
 
-TEST_F(AcquisitionTraffic, EnvelopesAreNotSupported) {
-    Open("73141D");
-    LONG n = 0;
-    EXPECT_EQ(Acq()->get_NumberOfEnvelopes(&n), E_QUORLEN731XX_MODEL_NOT_SUPPORTED);
-    EXPECT_EQ(ErrorText(),
-              "Quorlen731XX: Instrument model does not support this feature: "
-              "get_NumberOfEnvelopes.");
-    EXPECT_EQ(IviAcq()->put_NumberOfEnvelopes(2), E_QUORLEN731XX_MODEL_NOT_SUPPORTED);
-    EXPECT_NE(ErrorText().find("put_NumberOfEnvelopes"), std::string::npos);
-}
-
 TEST_F(AcquisitionTraffic, ConfigureRecordStopsAtTheFirstFailure) {
     Open("73141D");
     Features().digital_channel_count = 0;
-    io_->Expect(":TIM:RANG 0.00234567890123457\n")
-        .Expect(":WAV:SOUR?\n", "CHAN1\n")
-        .Expect(":STAT? CHAN1\n", "0\n")
-        .Expect(":STAT? CHAN1\n", "0\n")
-        .Expect(":STAT? CHAN2\n", "0\n")
-        .Expect(":STAT? MATH\n", "0\n");
+    Expect({":TIM:RANG 0.00234567890123457", ":WAV:SOUR?|CHAN1", ":STAT? CHAN1|0",
+            ":STAT? CHAN1|0", ":STAT? CHAN2|0", ":STAT? MATH|0"});
     EXPECT_EQ(IviAcq()->ConfigureRecord(0.0023456789012345678, 500, 0.0), E_IVISCOPE_CHANNEL_NOT_ENABLED);
     EXPECT_EQ(ErrorText(), "Quorlen731XX: Specified channel is not enabled.");
 
     io_->Expect(":TIM:RANG 0.001\n");
     ExpectSourceDisplayed();
-    io_->Expect(":WAV:POIN 500\n")
-        .Expect(":TIM:RANG?\n", "1E-3\n")
-        .Expect(":TIM:REF?\n", "CENT\n")
-        .Expect(":TIM:POS 0.0005\n");
+    Expect({":WAV:POIN 500", ":TIM:RANG?|1E-3", ":TIM:REF?|CENT", ":TIM:POS 0.0005"});
     EXPECT_EQ(Acq()->ConfigureRecord(0.001, 500, 0.0), S_OK);
 }
 

@@ -109,10 +109,8 @@ TEST_F(ChannelTraffic, ConfigureStopsAtTheFirstFailure) {
     EXPECT_TRUE(io_->Done());
 
     // Doubles go out with 15 significant digits.
-    io_->Expect(":CHAN2:RANG 1.23456789012346\n")
-        .Expect(":CHAN2:OFFS -0.987654321098765\n")
-        .Expect(":CHAN2:COUP DC\n")
-        .Expect(":CHAN2:DISP 0\n");
+    Expect({":CHAN2:RANG 1.23456789012346", ":CHAN2:OFFS -0.987654321098765", ":CHAN2:COUP DC",
+            ":CHAN2:DISP 0"});
     EXPECT_EQ(User(2)->Configure(1.2345678901234567, -0.98765432109876543,
                                  Quorlen731XXVerticalCouplingDC, -1.0, VARIANT_FALSE),
               S_OK);

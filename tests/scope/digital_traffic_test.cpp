@@ -20,10 +20,7 @@ protected:
 
 TEST_F(DigitalTraffic, PropertiesUseTheZeroBasedIndex) {
     Open("73142D");
-    io_->Expect(":DIG9:DISP 1\n")
-        .Expect(":DIG0:DISP 0\n")
-        .Expect(":DIG15:THR -1.23456789012345\n")
-        .Expect(":DIG9:LAB \"CLK\"\n");
+    Expect({":DIG9:DISP 1", ":DIG0:DISP 0", ":DIG15:THR -1.23456789012345", ":DIG9:LAB \"CLK\""});
     EXPECT_EQ(Dig(9)->put_Enabled(VARIANT_TRUE), S_OK);
     EXPECT_EQ(Dig(0)->put_Enabled(VARIANT_FALSE), S_OK);
     EXPECT_EQ(Dig(15)->put_Threshold(-1.23456789012345), S_OK);
@@ -47,19 +44,14 @@ TEST_F(DigitalTraffic, TransfersSelectThePodAndRestoreTheTimeout) {
     EXPECT_EQ(bytes, nullptr);
     // A preamble that does not parse fails under the given timeout, which is
     // put back afterwards; no array is produced.
-    io_->Expect(":DIG\n")
-        .Expect(":STAT? POD1\n", "1\n")
-        .Expect(":WAV:SOUR POD1\n")
-        .Expect(":WAV:FORM BYTE;UNS 1\n")
-        .Expect(":WAV:PRE?\n", "garbage\n");
+    Expect({":DIG", ":STAT? POD1|1", ":WAV:SOUR POD1", ":WAV:FORM BYTE;UNS 1",
+            ":WAV:PRE?|garbage"});
     EXPECT_EQ(Dig(7)->ReadDigitalWaveform(Quorlen731XXTimeOutEnum(2500), &bytes, &x0, &dx),
               E_IVI_UNEXPECTED_RESPONSE);
     EXPECT_EQ(bytes, nullptr);
     EXPECT_EQ(io_->SessionTimeout(), 4321);
-    io_->Expect(":STAT? POD2\n", "1\n")
-        .Expect(":WAV:SOUR POD2\n")
-        .Expect(":WAV:FORM BYTE;UNS 1\n")
-        .ExpectTimeout(":WAV:PRE?\n");
+    Expect({":STAT? POD2|1", ":WAV:SOUR POD2", ":WAV:FORM BYTE;UNS 1"});
+    io_->ExpectTimeout(":WAV:PRE?\n");
     EXPECT_EQ(Dig(8)->FetchDigitalWaveform(&bytes, &x0, &dx), E_QUORLEN731XX_IO_TIMEOUT);
     EXPECT_EQ(io_->SessionTimeout(), 4321);
 }

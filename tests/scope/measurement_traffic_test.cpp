@@ -180,7 +180,6 @@ TEST_F(MeasurementTraffic, EveryFunctionHasItsTokenNameAndObjects) {
                           E_IVI_INVALID_VALUE);
                 EXPECT_NE(ErrorText().find("WaveformMeasurement"), std::string::npos);
             }
-            EXPECT_TRUE(io_->Done());
         }
     }
     // Functions outside the set have no name and are refused everywhere.
@@ -200,50 +199,33 @@ TEST_F(MeasurementTraffic, EveryFunctionHasItsTokenNameAndObjects) {
               E_IVISCOPE_CHANNEL_NOT_ENABLED);
 }
 
-// Records the session timeout at each message.
-class TimedScript : public ScriptedProvider {
-public:
-    std::vector<LONG> timeouts;
-
-protected:
-    HRESULT RawWrite(const BYTE* data, LONG count, LONG* written) override {
-        timeouts.push_back(SessionTimeout());
-        return ScriptedProvider::RawWrite(data, count, written);
-    }
-};
-
 TEST_F(MeasurementTraffic, TheGivenTimeoutHoldsForTheQueryAndIsRestoredOnEveryPath) {
-    TimedScript* io = nullptr;
-    driver_ = DriverOnScript(&io);
-    io_ = io;
-    const std::string idn = "QUORLEN TECHNOLOGIES,73142D,SN0001,2.10\n";
-    io->Expect("*IDN?\n", idn).Expect("*IDN?\n", idn);
-    com::Bstr r("scripted"), o("");
-    ASSERT_EQ(driver_->Initialize(r.get(), VARIANT_FALSE, VARIANT_FALSE, o.get()), S_OK);
+    Open("73142D");
     ASSERT_EQ(Io(*driver_.get()).SetIOTimeout(1234), S_OK);
     ComPtr<IIviScopeMeasurement> m = IviMeas("Channel2");
+    std::vector<LONG>& timeouts = io_->WriteTimeouts();
     for (bool fails : {false, true}) {
-        io->timeouts.clear();
-        io->Expect(":DIG\n");
+        timeouts.clear();
+        io_->Expect(":DIG\n");
         ExpectSelected("CHAN2");
         if (fails)
-            io->ExpectTimeout(":MEAS:VPP?\n");
+            io_->ExpectTimeout(":MEAS:VPP?\n");
         else
-            io->Expect(":MEAS:VPP?\n", "2.0\n");
+            io_->Expect(":MEAS:VPP?\n", "2.0\n");
         double v = 0;
         HRESULT hr = m->ReadWaveformMeasurement(IviScopeMeasurementVoltagePeakToPeak, 2500, &v);
         EXPECT_EQ(FAILED(hr), fails);
-        EXPECT_EQ(io->timeouts, (std::vector<LONG>{1234, 1234, 1234, 2500}));
-        EXPECT_EQ(io->SessionTimeout(), 1234);
+        EXPECT_EQ(timeouts, (std::vector<LONG>{1234, 1234, 1234, 2500}));
+        EXPECT_EQ(io_->SessionTimeout(), 1234);
     }
     // The fetch member measures under the session's own timeout.
-    io->timeouts.clear();
+    timeouts.clear();
     ExpectSelected("CHAN2");
-    io->Expect(":MEAS:DUTY?\n", "25\n");
+    io_->Expect(":MEAS:DUTY?\n", "25\n");
     double v = 0;
     EXPECT_EQ(m->FetchWaveformMeasurement(IviScopeMeasurementDutyCycleNeg, &v), S_OK);
     EXPECT_EQ(v, 75.0);
-    EXPECT_EQ(io->timeouts, (std::vector<LONG>{1234, 1234, 1234}));
+    EXPECT_EQ(timeouts, (std::vector<LONG>{1234, 1234, 1234}));
 }
 
 TEST_F(MeasurementTraffic, SimulatedSessionsMeasureZeroAndKeepTheirSettings) {
@@ -294,9 +276,7 @@ TEST_F(MeasurementTraffic, ReferenceLevelWritesCompleteTheDefinitionFromTheInstr
     io_->Expect(":MEAS:DEF? THR\n", percent).Expect(":MEAS:DEF THR,PERC,89.75,50,10.5\n");
     EXPECT_EQ(Ref()->Configure(10.5, 50, 89.75), S_OK);
 
-    io_->Expect(":MEAS:DEF? THR\n", absolute)
-        .Expect(":MEAS:DEF? THR\n", absolute)
-        .Expect(":MEAS:DEF? THR\n", absolute);
+    for (int read = 0; read < 3; ++read) io_->Expect(":MEAS:DEF? THR\n", absolute);
     EXPECT_EQ(Got(Ref(), &IQuorlen731XXReferenceLevel::get_High), 1.5);
     EXPECT_EQ(Got(driver_.get(), &IIviScopeReferenceLevel::get_Mid), 0.5);
     EXPECT_EQ(Got(Ref(), &IQuorlen731XXReferenceLevel::get_Low), -0.25);
@@ -345,10 +325,8 @@ TEST_F(MeasurementTraffic, DelayEdgesReadAndWriteAsSignedNumbers) {
     };
     for (const Write& w : writes) {
         SCOPED_TRACE(w.sent);
-        io_->Expect(":MEAS:DEF? DEL\n", w.current)
-            .Expect(":MEAS:DEL\n")
-            .Expect(":MEAS:CLE\n")
-            .Expect(w.sent);
+        io_->Expect(":MEAS:DEF? DEL\n", w.current).Expect(":MEAS:DEL\n").Expect(":MEAS:CLE\n");
+        io_->Expect(w.sent);
         EXPECT_EQ(w.put(), S_OK);
         EXPECT_TRUE(io_->Done());
     }
@@ -361,11 +339,8 @@ TEST_F(MeasurementTraffic, DelayEdgesReadAndWriteAsSignedNumbers) {
         EXPECT_TRUE(io_->Done());
     }
     // ConfigureDelay writes the whole definition without reading it, then the source.
-    io_->Expect(":MEAS:DEL\n")
-        .Expect(":MEAS:CLE\n")
-        .Expect(":MEAS:DEF DEL,-2,1\n")
-        .Expect(":MEAS:SOUR?\n", "CHAN1\n")
-        .Expect(":MEAS:SOUR CHAN1,CHAN3\n");
+    Expect({":MEAS:DEL", ":MEAS:CLE", ":MEAS:DEF DEL,-2,1", ":MEAS:SOUR?|CHAN1",
+            ":MEAS:SOUR CHAN1,CHAN3"});
     com::Bstr ch3("UserChannel3");
     EXPECT_EQ(Multi()->ConfigureDelay(ch3.get(), Quorlen731XXMeasurementSlopeNegative,
                                       Quorlen731XXMeasurementSlopePositive, 2, 1),

@@ -41,6 +41,8 @@ public:
     const std::vector<std::string>& Written() const { return written_; }
     int Clears() const { return clears_; }
     LONG SessionTimeout() const { return timeout_; }
+    // The session timeout at each write, in order (cleared by the caller).
+    std::vector<LONG>& WriteTimeouts() { return write_timeouts_; }
 
     HRESULT Open(const CErrorManagerBase&, const SessionFlags* flags, const std::string&) override {
         SetOwnerFlags(flags);
@@ -60,6 +62,7 @@ protected:
     HRESULT RawWrite(const BYTE* data, LONG count, LONG* written) override {
         std::string msg(reinterpret_cast<const char*>(data), std::size_t(count));
         written_.push_back(msg);
+        write_timeouts_.push_back(timeout_);
         *written = count;
         if (msg == "*ESR?\n" && esr_) {
             pending_ = *esr_ + "\n";
@@ -131,6 +134,7 @@ private:
 
     std::deque<Step> steps_;
     std::vector<std::string> written_;
+    std::vector<LONG> write_timeouts_;
     std::string pending_;
     std::optional<std::string> esr_;
     bool timeout_next_ = false;
