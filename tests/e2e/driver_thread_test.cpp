@@ -20,6 +20,7 @@
 #include "core/root.h"
 #include "emulator/emulator.h"
 #include "io/io_manager.h"
+#include "tests/scope/scope_fixture.h"
 #include "tests/support/emulator_driver.h"
 
 namespace qn::test {
@@ -27,11 +28,6 @@ namespace {
 
 constexpr double kRangeDefault = 40.0;           // simulated IIviScopeChannel value
 constexpr double kTimePerRecordDefault = 0.001;  // simulated IIviScopeAcquisition value
-
-std::string TakeErrorText() {
-    const std::string text = ErrorText();
-    return text.empty() ? "<none>" : text;
-}
 
 template <class I>
 ComPtr<I> As(const ComPtr<Quorlen731XX>& driver) {
@@ -57,7 +53,7 @@ int CheckOwnErrorInfo(IIviScopeChannels* channels, LONG thread_index) {
     const LONG bad = -(thread_index + 1);
     if (channels->get_Name(bad, name.Out()) != E_IVI_INVALID_VALUE) ++failures;
     const std::string want = "Invalid value (" + std::to_string(bad) + ") for method get_Name";
-    const std::string got = TakeErrorText();
+    const std::string got = ErrorText();
     if (got.find(want) == std::string::npos) {
         ADD_FAILURE() << "thread " << thread_index << " got error text: " << got;
         ++failures;
@@ -78,31 +74,20 @@ TEST_F(DriverThreads, OneSimulatedSessionManyThreads) {
     ASSERT_EQ(Init(driver.get(), "", "Simulate=true,DriverSetup=Model=QDS4034A", false), S_OK);
     auto channels = As<IIviScopeChannels>(driver);
     auto acq = As<IIviScopeAcquisition>(driver);
-    LONG count = 0;
-    ASSERT_EQ(channels->get_Count(&count), S_OK);
-    ASSERT_GE(count, 2);
-    const int workers = std::min<int>(count, 4);
+    constexpr int kWorkers = 4;  // one per channel of the model
     constexpr int kRounds = 150;
 
     // Phase 1: no invalidation; every thread reads back exactly what it
     // wrote to its own channel. Phase 2: another thread invalidates and
     // resets meanwhile, so a read gives the value written or the default.
-    std::barrier phase(workers + 1);
-    std::vector<int> failures(workers + 1, 0);
+    std::barrier phase(kWorkers + 1);
+    std::vector<int> failures(kWorkers + 1, 0);
     auto worker = [&](int t) {
         int& bad = failures[t];
-        IIviScopeChannel* raw = nullptr;
-        com::Bstr name("Channel" + std::to_string(t + 1));
-        if (channels->get_Item(name.get(), &raw) != S_OK) {
-            ++bad;
-            phase.arrive_and_drop();
-            return;
-        }
-        ComPtr<IIviScopeChannel> ch;
-        ch.Attach(raw);
+        ComPtr<IIviScopeChannel> ch = IviChannel(*driver.get(), t + 1);
         const double mine = (t + 2) * 1e-3;
         for (int pass = 0; pass < 2; ++pass) {
-            for (int r = 0; r < kRounds; ++r) {
+            for (int r = 0; ch && r < kRounds; ++r) {
                 const double level = t * 1000 + r + 0.25;
                 double got = -1;
                 if (ch->put_Range(level) != S_OK || ch->get_Range(&got) != S_OK) ++bad;
@@ -113,7 +98,7 @@ TEST_F(DriverThreads, OneSimulatedSessionManyThreads) {
                 // Some thread's value, or the default after a reset.
                 const int k = static_cast<int>(tpr * 1e3 + 0.5) - 2;
                 if (!(tpr == kTimePerRecordDefault ||
-                      (k >= 0 && k < workers && tpr == (k + 2) * 1e-3)))
+                      (k >= 0 && k < kWorkers && tpr == (k + 2) * 1e-3)))
                     ++bad;
                 com::Bstr own;
                 if (channels->get_Name(t + 1, own.Out()) != S_OK ||
@@ -125,33 +110,27 @@ TEST_F(DriverThreads, OneSimulatedSessionManyThreads) {
         }
     };
     std::vector<std::thread> threads;
-    for (int t = 0; t < workers; ++t) threads.emplace_back(worker, t);
+    for (int t = 0; t < kWorkers; ++t) threads.emplace_back(worker, t);
     phase.arrive_and_wait();  // phase 1 done
     auto util = As<IIviDriverUtility>(driver);
     auto op = As<IIviDriverOperation>(driver);
     for (int r = 0; r < kRounds; ++r) {
-        if ((r % 2 ? util->Reset() : op->InvalidateAllAttributes()) != S_OK) ++failures[workers];
-        if (com::TakeThreadError(nullptr)) ++failures[workers];
+        if ((r % 2 ? util->Reset() : op->InvalidateAllAttributes()) != S_OK) ++failures[kWorkers];
+        if (com::TakeThreadError(nullptr)) ++failures[kWorkers];
     }
     phase.arrive_and_wait();  // phase 2 done
     for (auto& th : threads) th.join();
-    for (int t = 0; t <= workers; ++t) EXPECT_EQ(failures[t], 0) << "thread " << t;
+    for (int t = 0; t <= kWorkers; ++t) EXPECT_EQ(failures[t], 0) << "thread " << t;
 
-    // After a reset every simulated value is back to its default.
+    // After a reset every simulated value is back to its default, and no
+    // call is left open on any object.
     ASSERT_EQ(util->Reset(), S_OK);
-    for (int t = 0; t < workers; ++t) {
-        IIviScopeChannel* raw = nullptr;
-        com::Bstr name("Channel" + std::to_string(t + 1));
-        ASSERT_EQ(channels->get_Item(name.get(), &raw), S_OK);
-        double got = -1;
-        EXPECT_EQ(raw->get_Range(&got), S_OK);
-        EXPECT_EQ(got, kRangeDefault);
-        EXPECT_EQ(static_cast<Quorlen731XXChannel*>(raw)->CallContexts().Depth(), 0u);
-        raw->Release();
+    for (int t = 0; t < kWorkers; ++t) {
+        ComPtr<IIviScopeChannel> ch = IviChannel(*driver.get(), t + 1);
+        EXPECT_EQ(Got(ch.get(), &IIviScopeChannel::get_Range), kRangeDefault);
+        EXPECT_EQ(static_cast<Quorlen731XXChannel*>(ch.get())->CallContexts().Depth(), 0u);
     }
-    double tpr = -1;
-    EXPECT_EQ(acq->get_TimePerRecord(&tpr), S_OK);
-    EXPECT_EQ(tpr, kTimePerRecordDefault);
+    EXPECT_EQ(Got(acq.get(), &IIviScopeAcquisition::get_TimePerRecord), kTimePerRecordDefault);
     EXPECT_EQ(driver->CallContexts().Depth(), 0u);
     EXPECT_EQ(driver->Close(), S_OK);
 }
@@ -201,7 +180,7 @@ TEST_F(DriverThreads, ManySessionsAtOnce) {
         for (int c = 0; c < kCycles; ++c) {
             auto driver = com::MakeComObject<Quorlen731XX>();
             if (Init(driver.get(), p.resource, p.options.c_str(), p.instrument) != S_OK) {
-                note(c, "Initialize: " + TakeErrorText());
+                note(c, "Initialize: " + ErrorText());
                 return;
             }
             com::Bstr model;
@@ -213,7 +192,7 @@ TEST_F(DriverThreads, ManySessionsAtOnce) {
                 const double value = (t + 1) * 1e-3 + (c * kQueries + q) * 1e-6;
                 double got = -1;
                 if (acq->put_TimePerRecord(value) != S_OK || acq->get_TimePerRecord(&got) != S_OK)
-                    note(c, "TimePerRecord: " + TakeErrorText());
+                    note(c, "TimePerRecord: " + ErrorText());
                 else if (std::abs(got - value) > 1e-12 * value)  // the reply has 15 digits
                     note(c, "TimePerRecord read back " + std::to_string(got));
                 if (p.instrument) {
@@ -225,7 +204,7 @@ TEST_F(DriverThreads, ManySessionsAtOnce) {
                 if (q % 5 == 0 && CheckOwnErrorInfo(channels.get(), static_cast<LONG>(t)) != 0)
                     note(c, "error information of another call");
             }
-            if (driver->Close() != S_OK) note(c, "Close: " + TakeErrorText());
+            if (driver->Close() != S_OK) note(c, "Close: " + ErrorText());
             VARIANT_BOOL initialized = VARIANT_TRUE;
             driver->get_Initialized(&initialized);
             if (initialized != VARIANT_FALSE) note(c, "still initialized");
@@ -257,7 +236,7 @@ TEST_F(DriverThreads, SharedInstrumentSessionKeepsRepliesApart) {
     emu::Emulator emu("QDS4032A");
     const std::string resource = SocketResource(emu.Start());
     auto driver = com::MakeComObject<Quorlen731XX>();
-    ASSERT_EQ(Init(driver.get(), resource, "QueryInstrStatus=true", true), S_OK) << TakeErrorText();
+    ASSERT_EQ(Init(driver.get(), resource, "QueryInstrStatus=true", true), S_OK) << ErrorText();
     auto acq = As<IQuorlen731XXAcquisition>(driver);
     auto util = As<IIviDriverUtility>(driver);
     constexpr double kRange = 0.025;

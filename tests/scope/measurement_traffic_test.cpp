@@ -402,18 +402,5 @@ TEST_F(MeasurementTraffic, ActivityCountersExistOnlyOnDigitalModels) {
     EXPECT_NE(ErrorText().find("ReadActivity"), std::string::npos);
 }
 
-TEST_F(MeasurementTraffic, SlopesOutsideTheirSetAreRefused) {
-    Open("73142D");
-    for (LONG bad : {-1, 2}) {
-        const auto slope = static_cast<Quorlen731XXMeasurementSlopeEnum>(bad);
-        EXPECT_EQ(Conf()->put_TimeAtEdgeSlope(slope), E_IVI_INVALID_VALUE);
-        EXPECT_NE(ErrorText().find("put_TimeAtEdgeSlope"), std::string::npos);
-        EXPECT_EQ(Conf()->put_TimeAtValueSlope(slope), E_IVI_INVALID_VALUE);
-        EXPECT_NE(ErrorText().find("put_TimeAtValueSlope"), std::string::npos);
-    }
-    EXPECT_EQ(Got(Conf(), &IQuorlen731XXConfigurableMeasurement::get_TimeAtEdgeSlope),
-              Quorlen731XXMeasurementSlopePositive);
-}
-
 }  // namespace
 }  // namespace qn::test

@@ -19,15 +19,11 @@ using Read = std::function<std::string(Quorlen731XX&)>;
 template <class Itf, class T>
 Read ReadOf(HRESULT (Itf::*get)(T*)) {
     return [get](Quorlen731XX& d) {
-        if constexpr (std::is_same_v<T, BSTR>) {
-            com::Bstr s;
-            EXPECT_EQ((static_cast<Itf*>(&d)->*get)(s.Out()), S_OK);
-            return s.utf8();
-        } else {
-            T v{};
-            EXPECT_EQ((static_cast<Itf*>(&d)->*get)(&v), S_OK);
+        const auto v = Got(static_cast<Itf*>(&d), get);
+        if constexpr (std::is_same_v<T, BSTR>)
+            return v;
+        else
             return std::to_string(static_cast<long>(v));
-        }
     };
 }
 
@@ -38,25 +34,34 @@ struct Case {
     Read read;
 };
 
+// A write of `value`, outside the set of the member's enumeration, and the
+// member's read.
+template <class Itf, class T>
+Case Outside(const char* what, const char* entry, HRESULT (Itf::*put)(T), LONG value,
+             HRESULT (Itf::*get)(T*)) {
+    return {what, entry,
+            [put, value](Quorlen731XX& d) {
+                return (static_cast<Itf*>(&d)->*put)(static_cast<T>(value));
+            },
+            ReadOf(get)};
+}
+
+using Tv = IQuorlen731XXTriggerTv;
+using Acquisition = IQuorlen731XXAcquisition;
+using Measurement = IQuorlen731XXConfigurableMeasurement;
 const Case kCases[] = {
-    {"enumeration above its set", "put_SignalFormat",
-     [](Quorlen731XX& d) {
-         return static_cast<IQuorlen731XXTriggerTv*>(&d)->put_SignalFormat(
-             static_cast<Quorlen731XXTVSignalFormatEnum>(10));
-     },
-     ReadOf(&IQuorlen731XXTriggerTv::get_SignalFormat)},
-    {"enumeration below its set", "put_Interpolation",
-     [](Quorlen731XX& d) {
-         return static_cast<IQuorlen731XXAcquisition*>(&d)->put_Interpolation(
-             static_cast<Quorlen731XXInterpolationEnum>(0));
-     },
-     ReadOf(&IQuorlen731XXAcquisition::get_Interpolation)},
-    {"class value only the driver enumeration has", "put_Slope",
-     [](Quorlen731XX& d) {
-         return static_cast<IIviScopeTriggerEdge*>(&d)->put_Slope(
-             static_cast<IviScopeTriggerSlopeEnum>(Quorlen731XXTriggerSlopeEither));
-     },
-     ReadOf(&IIviScopeTriggerEdge::get_Slope)},
+    Outside("enumeration above its set", "put_SignalFormat", &Tv::put_SignalFormat, 10,
+            &Tv::get_SignalFormat),
+    Outside("enumeration below its set", "put_Interpolation", &Acquisition::put_Interpolation, 0,
+            &Acquisition::get_Interpolation),
+    Outside("class value only the driver enumeration has", "put_Slope",
+            &IIviScopeTriggerEdge::put_Slope, Quorlen731XXTriggerSlopeEither,
+            &IIviScopeTriggerEdge::get_Slope),
+    // Two members sharing one check, each refused on another side of the set.
+    Outside("slope below its set", "put_TimeAtEdgeSlope", &Measurement::put_TimeAtEdgeSlope, -1,
+            &Measurement::get_TimeAtEdgeSlope),
+    Outside("slope above its set", "put_TimeAtValueSlope", &Measurement::put_TimeAtValueSlope, 2,
+            &Measurement::get_TimeAtValueSlope),
     {"enumeration parameter of a method", "Configure",
      [](Quorlen731XX& d) {
          com::Bstr source("UserChannel1");
