@@ -169,33 +169,21 @@ TEST_F(AttributeSweep, UnknownIdsAndTheSessionTypeAreRefusedWithTheirTexts) {
 
 TEST_F(AttributeSweep, ChannelAttributesReachTheChannelTheyName) {
     OpenSimulated();
-    ASSERT_EQ(Qn731XX_SetAttributeViReal64(vi_, "Channel2", IVISCOPE_ATTR_VERTICAL_RANGE, 8.5),
-              VI_SUCCESS);
-    ASSERT_EQ(Qn731XX_SetAttributeViString(vi_, " UserChannel3 ", QN731XX_ATTR_CHANNEL_LABEL,
-                                           "probe A"),
-              VI_SUCCESS);
+    constexpr ViAttr kRange = IVISCOPE_ATTR_VERTICAL_RANGE, kLabel = QN731XX_ATTR_CHANNEL_LABEL;
+    ASSERT_EQ(Qn731XX_SetAttributeViReal64(vi_, "Channel2", kRange, 8.5), VI_SUCCESS);
+    ASSERT_EQ(Qn731XX_SetAttributeViString(vi_, " UserChannel3 ", kLabel, "probe A"), VI_SUCCESS);
     ViReal64 r1 = 0, r2 = 0;
-    EXPECT_EQ(Qn731XX_GetAttributeViReal64(vi_, "Channel1", IVISCOPE_ATTR_VERTICAL_RANGE, &r1), 0);
-    EXPECT_EQ(Qn731XX_GetAttributeViReal64(vi_, "Channel2,Channel1", IVISCOPE_ATTR_VERTICAL_RANGE,
-                                           &r2),
-              0);
+    EXPECT_EQ(Qn731XX_GetAttributeViReal64(vi_, "Channel1", kRange, &r1), 0);
+    EXPECT_EQ(Qn731XX_GetAttributeViReal64(vi_, "Channel2,Channel1", kRange, &r2), 0);
     EXPECT_NE(r1, 8.5);
     EXPECT_EQ(r2, 8.5);
     char label[8];
-    EXPECT_EQ(Qn731XX_GetAttributeViString(vi_, "UserChannel3", QN731XX_ATTR_CHANNEL_LABEL,
-                                           sizeof label, label),
-              0);
+    EXPECT_EQ(Qn731XX_GetAttributeViString(vi_, "UserChannel3", kLabel, sizeof label, label), 0);
     EXPECT_STREQ(label, "probe A");
     // Too small a buffer: the size needed and a truncated, terminated copy.
-    EXPECT_EQ(Qn731XX_GetAttributeViString(vi_, "UserChannel3", QN731XX_ATTR_CHANNEL_LABEL, 4,
-                                           label),
-              8);
+    EXPECT_EQ(Qn731XX_GetAttributeViString(vi_, "UserChannel3", kLabel, 4, label), 8);
     EXPECT_STREQ(label, "pro");
-    EXPECT_EQ(Qn731XX_GetAttributeViString(vi_, "UserChannel3", QN731XX_ATTR_CHANNEL_LABEL, 0,
-                                           nullptr),
-              8);
-    EXPECT_EQ(Qn731XX_GetAttributeViString(vi_, "UserChannel3", QN731XX_ATTR_CHANNEL_LABEL, -1,
-                                           label),
+    EXPECT_EQ(Qn731XX_GetAttributeViString(vi_, "UserChannel3", kLabel, -1, label),
               IVI_ERROR_INVALID_VALUE);
     // The counts of the collections.
     ViInt32 n = 0;

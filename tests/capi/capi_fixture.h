@@ -8,6 +8,7 @@
 #include <string>
 
 #include "Qn731XX.h"
+#include "core/root.h"
 
 namespace qn::test {
 
@@ -30,6 +31,16 @@ inline ViSession SimulatedSession(const char* model = "QMS4104B") {
               VI_SUCCESS)
         << RecordedError(0);
     return vi;
+}
+
+// The root object behind a session's native IUnknown.
+inline ComPtr<Quorlen731XX> RootOf(ViSession vi) {
+    void* native = nullptr;
+    EXPECT_EQ(Qn731XX_GetNativeIUnknownPtr(vi, &native), VI_SUCCESS);
+    ComPtr<IUnknown> unknown(static_cast<IUnknown*>(native), false);
+    ComPtr<IIviDriver> driver;
+    EXPECT_EQ(unknown.As(driver), S_OK);
+    return ComPtr<Quorlen731XX>(dynamic_cast<Quorlen731XX*>(driver.get()));
 }
 
 class CSessionTest : public ::testing::Test {

@@ -8,6 +8,7 @@
 #include "capi/attribute_table.h"
 #include "capi/selector.h"
 #include "core/root.h"
+#include "tests/capi/capi_fixture.h"
 #include "platform/com/bstr.h"
 
 namespace {
@@ -90,11 +91,8 @@ TEST(AttributeLookup, ItemsAreNotTakenFromTheCacheOnceTheObjectIsHandedOut) {
                   VI_SUCCESS) << good;
         EXPECT_EQ(range, fresh * 2);
     }
-    void* native = nullptr;
-    ASSERT_EQ(Qn731XX_GetNativeIUnknownPtr(vi, &native), VI_SUCCESS);
-    ComPtr<IUnknown> unknown(static_cast<IUnknown*>(native), false);
-    ComPtr<IIviDriver> driver;
-    ASSERT_EQ(unknown.As(driver), S_OK);
+    auto driver = qn::test::RootOf(vi);
+    ASSERT_TRUE(driver);
     ASSERT_EQ(driver->Close(), S_OK);
     qn::com::Bstr resource(""), options("Simulate=true,DriverSetup=Model=QDS2014A");
     ASSERT_EQ(driver->Initialize(resource.get(), VARIANT_FALSE, VARIANT_FALSE, options.get()), S_OK);
@@ -102,7 +100,6 @@ TEST(AttributeLookup, ItemsAreNotTakenFromTheCacheOnceTheObjectIsHandedOut) {
               VI_SUCCESS);
     EXPECT_EQ(range, fresh);
     driver.reset();
-    unknown.reset();
     EXPECT_EQ(Qn731XX_close(vi), VI_SUCCESS);
 }
 

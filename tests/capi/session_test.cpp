@@ -102,16 +102,6 @@ TEST_F(CSession, AnExistingDriverObjectIsBoundWithOneReference) {
     vi_ = 0;
 }
 
-// The root object behind a session's native IUnknown.
-ComPtr<Quorlen731XX> RootOf(ViSession vi) {
-    void* native = nullptr;
-    EXPECT_EQ(Qn731XX_GetNativeIUnknownPtr(vi, &native), VI_SUCCESS);
-    ComPtr<IUnknown> unknown(static_cast<IUnknown*>(native), false);
-    ComPtr<IIviDriver> driver;
-    EXPECT_EQ(unknown.As(driver), S_OK);
-    return ComPtr<Quorlen731XX>(dynamic_cast<Quorlen731XX*>(driver.get()));
-}
-
 TEST_F(CSession, TheDriverObjectKnowsItsCSessionUntilTheSessionCloses) {
     OpenSimulated();
     ComPtr<Quorlen731XX> root = RootOf(vi_);

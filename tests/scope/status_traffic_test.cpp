@@ -9,18 +9,18 @@
 #include "Quorlen731XXErrors.h"
 #include "core/root.h"
 #include "scope/waveform_transfer.h"
-#include "tests/scope/scope_fixture.h"
+#include "tests/scope/trigger_fixture.h"
 
 namespace qn::test {
 namespace {
 
-// The scripted provider with a scripted status byte, a remembered
+// The failing scripted provider with a scripted status byte, a remembered
 // termination-character setting and injectable failures.
-class StatusProvider : public ScriptedProvider {
+class StatusProvider : public FailingProvider {
 public:
     std::deque<SHORT> stb;
     bool term_char = true;
-    bool fail_term_get = false, fail_term_set = false, fail_next_write = false;
+    bool fail_term_get = false, fail_term_set = false;
     int stb_reads = 0;
 
 protected:
@@ -41,10 +41,6 @@ protected:
         if (fail_term_set && !v) return E_FAIL;
         term_char = v;
         return S_OK;
-    }
-    HRESULT RawWrite(const BYTE* data, LONG count, LONG* written) override {
-        if (std::exchange(fail_next_write, false)) return E_FAIL;
-        return ScriptedProvider::RawWrite(data, count, written);
     }
 };
 
