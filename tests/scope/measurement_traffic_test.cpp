@@ -302,9 +302,11 @@ TEST_F(MeasurementTraffic, ReferenceLevelWritesCompleteTheDefinitionFromTheInstr
 TEST_F(MeasurementTraffic, DelayEdgesReadAndWriteAsSignedNumbers) {
     Open("73142D");
     using M = IQuorlen731XXMultiWaveformMeasurement;
-    io_->Expect(":MEAS:DEF? DEL\n", "1,-2\n").Expect(":MEAS:DEF? DEL\n", "+1,-2\n");
+    Expect({":MEAS:DEF? DEL|1,-2", ":MEAS:DEF? DEL|+1,-2", ":MEAS:DEF? DEL|0,-2"});
     EXPECT_EQ(Got(Multi(), &M::get_DelaySlope2), Quorlen731XXMeasurementSlopeNegative);
     EXPECT_EQ(Got(Multi(), &M::get_DelayOccurence2), 2);
+    // An edge number of 0 is not negative.
+    EXPECT_EQ(Got(Multi(), &M::get_DelaySlope1), Quorlen731XXMeasurementSlopePositive);
     LONG occurrence = 0;
 
     struct Write {
