@@ -20,19 +20,7 @@
 namespace qn::test {
 namespace {
 
-// Records every timeout the session is given.
-class TimeoutProvider : public ScriptedFormattedProvider {
-public:
-    std::vector<LONG> timeouts;
-
-protected:
-    HRESULT RawSetTimeout(LONG ms) override {
-        timeouts.push_back(ms);
-        return ScriptedFormattedProvider::RawSetTimeout(ms);
-    }
-};
-
-class SystemTraffic : public ScriptedSessionTest<TimeoutProvider> {
+class SystemTraffic : public ScriptedSessionTest<ScriptedFormattedProvider> {
 protected:
     void SetUp() override { Open("73141D"); }
 public:
@@ -136,7 +124,7 @@ TEST_F(SystemTraffic, OperationCompleteWaitsWithoutPollingAndRestoresBoth) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.max_time) + (c.polling ? " polling" : ""));
         driver_->Core().session.flags.query_instrument_status = c.polling;
-        io_->timeouts.clear();
+        io_->WriteTimeouts().clear();
         if (c.replies) io_->Expect("*OPC?\n", "1\n");
         else io_->ExpectTimeout("*OPC?\n");
         const std::size_t before = io_->Written().size();
@@ -146,7 +134,7 @@ TEST_F(SystemTraffic, OperationCompleteWaitsWithoutPollingAndRestoresBoth) {
             EXPECT_NE(ErrorText().find("WaitForOperationComplete Max time exceeded."),
                       std::string::npos);
         }
-        EXPECT_EQ(io_->timeouts, (std::vector<LONG>{c.waited, 2000}));
+        EXPECT_EQ(io_->WriteTimeouts(), (std::vector<LONG>{c.waited}));
         EXPECT_EQ(io_->SessionTimeout(), 2000);
         EXPECT_EQ(driver_->Core().session.flags.query_instrument_status, c.polling);
         // The session stays usable, and the status check follows the next
