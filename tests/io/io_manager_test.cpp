@@ -38,17 +38,10 @@ TEST_F(IoManagerTest, InitializeIdentifiesTheInstrumentAndCloseReleasesIt) {
 // other bits and an unreadable reply do not; without the check no *ESR? is sent.
 TEST_F(IoManagerTest, StatusCheckFailsOnErrorBitsOnly) {
     Open("QueryInstrStatus=true");
+    constexpr HRESULT kFails = E_IVI_INSTRUMENT_STATUS;
     const std::pair<const char*, HRESULT> cases[] = {
-        {"+1", S_OK},
-        {"+2", S_OK},
-        {"+64", S_OK},
-        {"+128", S_OK},
-        {"garbage", S_OK},
-        {"+8", E_IVI_INSTRUMENT_STATUS},
-        {"16", E_IVI_INSTRUMENT_STATUS},
-        {"32", E_IVI_INSTRUMENT_STATUS},
-        {"+60", E_IVI_INSTRUMENT_STATUS},
-        {"+4", E_IVI_INSTRUMENT_STATUS},
+        {"+1", S_OK},     {"+2", S_OK},  {"+64", S_OK},  {"+128", S_OK},  {"garbage", S_OK},
+        {"+8", kFails},   {"16", kFails}, {"32", kFails}, {"+60", kFails}, {"+4", kFails},
     };
     for (auto [esr, expected] : cases) {
         io_->AnswerStatusWith(esr);

@@ -99,8 +99,8 @@ TEST_F(TracerTest, TwoCallsGiveTwoMethodElementsWithParameters) {
     auto methods = d.child("TraceRecords").children("Method");
     ASSERT_EQ(std::distance(methods.begin(), methods.end()), 2);
     pugi::xml_node m = *methods.begin();
-    EXPECT_STREQ(m.attribute("Name").value(), "Measure");
-    EXPECT_STREQ(m.attribute("Interface").value(), "IQuorlen731XXChannel");
+    EXPECT_EQ(std::string(m.attribute("Interface").value()) + "." + m.attribute("Name").value(),
+              "IQuorlen731XXChannel.Measure");
     EXPECT_EQ(m.attribute("Thread").as_int(), gettid());
     EXPECT_EQ(std::string(m.attribute("StartTime").value()).size(), 8u);
     EXPECT_STREQ(m.attribute("StartTime").value(), m.attribute("EndTime").value());
@@ -309,12 +309,9 @@ TEST_F(TracerTest, SessionsInTheSameSecondShareOneFile) {
 TEST_F(TracerTest, StateTransitions) {
     CTraceOwner t;
     // The documented defaults of a new tracer.
-    EXPECT_EQ(t.GetState(), CTracer::kNotStarted);
-    EXPECT_FALSE(t.GetEnabled());
-    EXPECT_EQ(t.GetSizeLimit(), 1000000);
-    EXPECT_FALSE(t.GetTraceArrays());
-    EXPECT_EQ(t.GetArrayLimit(), 10);
-    EXPECT_EQ(t.GetSaveInterval(), 1);
+    EXPECT_EQ(std::make_tuple(t.GetState(), t.GetEnabled(), t.GetSizeLimit(), t.GetTraceArrays(),
+                              t.GetArrayLimit(), t.GetSaveInterval()),
+              std::make_tuple(CTracer::kNotStarted, false, 1000000, false, 10, 1));
     t.SetClock(&FakeClock);
     EXPECT_EQ(t.StartSessionTracing(), S_FALSE);  // not enabled
     Start(t, "states");
