@@ -55,10 +55,8 @@ TEST(HislipCodec, MessagesHaveTheProtocolLayout) {
         EXPECT_EQ(m.substr(kHeaderSize), c.payload);
         Header h;
         ASSERT_TRUE(DecodeHeader(reinterpret_cast<const std::uint8_t*>(m.data()), &h));
-        EXPECT_EQ(h.type, c.type);
-        EXPECT_EQ(h.control, c.control);
-        EXPECT_EQ(h.parameter, c.parameter);
-        EXPECT_EQ(h.length, c.payload.size());
+        EXPECT_EQ(std::make_tuple(h.type, h.control, h.parameter, h.length),
+                  std::make_tuple(c.type, c.control, c.parameter, std::uint64_t(c.payload.size())));
     }
     std::uint64_t size = 0;
     ASSERT_TRUE(DecodeSize(EncodeSize(0x0102030405060708ull), &size));

@@ -64,25 +64,20 @@ TEST(OncRpc, CallsAndRepliesRoundTrip) {
     CallHeader h;
     std::string_view parsed;
     ASSERT_TRUE(ParseCall(call, &h, &parsed));
-    EXPECT_EQ(h.xid, 0xA1B2C3D4u);
-    EXPECT_EQ(h.program, 0x0607AFu);
-    EXPECT_EQ(h.procedure, 10u);
+    EXPECT_EQ(std::make_tuple(h.xid, h.program, h.procedure),
+              std::make_tuple(0xA1B2C3D4u, 0x0607AFu, 10u));
     XdrReader r(parsed);
     std::int32_t v = 0;
     std::string_view name;
     ASSERT_TRUE(r.I32(&v) && r.Opaque(&name, 64));
-    EXPECT_EQ(v, -5);
-    EXPECT_EQ(name, "inst0");
-    EXPECT_EQ(r.left(), 0u);
+    EXPECT_EQ(std::make_tuple(v, name, r.left()), std::make_tuple(-5, "inst0", std::size_t{0}));
 
     const std::string reply = BuildReply(7, kSuccess, U32(42));
     std::uint32_t xid = 0;
     AcceptStat stat = kSystemErr;
     std::string_view results;
     ASSERT_EQ(ParseReply(reply, &xid, &stat, &results), ReplyStatus::kAccepted);
-    EXPECT_EQ(xid, 7u);
-    EXPECT_EQ(stat, kSuccess);
-    EXPECT_EQ(results, U32(42));
+    EXPECT_EQ(std::make_tuple(xid, stat, results), std::make_tuple(7u, kSuccess, U32(42)));
 }
 
 // Every message cut short, and the wrong kinds of message, are refused.
