@@ -20,7 +20,6 @@ class EmulatorCore : public ::testing::Test {
     ScpiClient& c() { return s_.client; }
 };
 
-constexpr const char* kUndefined = R"(-113,"Undefined header")";
 
 TEST_F(EmulatorCore, IdentityHeadersInEveryCaseAndRelativePaths) {
     const std::string idn = c().Query("*IDN?");
@@ -47,9 +46,9 @@ TEST_F(EmulatorCore, EachErrorClassSetsItsEventBitAndQueuesItsNumber) {
         {"BOGUS:HEADER", "32", kUndefined},
         {"SYST:ERR:BOGUS?", "32", kUndefined},
         {"*RST?", "32", kUndefined},
-        {"*ESE", "32", R"(-109,"Missing parameter")"},
-        {"*ESE 1,2", "32", R"(-108,"Parameter not allowed")"},
-        {"*ESE ON", "32", R"(-104,"Data type error")"},
+        {"*ESE", "32", kNoParameter},
+        {"*ESE 1,2", "32", kNotAllowed},
+        {"*ESE ON", "32", kDataType},
         {"*ESE 256", "16", R"(-222,"Data out of range")"},
         {"*RCL 7", "16", R"(-221,"Settings conflict")"},
     };

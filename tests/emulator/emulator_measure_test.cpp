@@ -10,32 +10,26 @@ namespace {
 
 using namespace test;
 
-INSTANTIATE_TEST_SUITE_P(
-    Measure, Refusals,
-    ::testing::Values(
-        Refusal{"QMS4034A", ":MEAS:DEF THR,PERC,90,50,10", nullptr},
-        Refusal{"QMS4034A", ":MEAS:DEF THR,PERC,10,50,90", kOutOfRange},
-        Refusal{"QMS4034A", ":MEAS:DEF THR,PERC,90,50,50", kOutOfRange},
-        Refusal{"QMS4034A", ":MEAS:DEF THR,VOLT,90,50,10", kIllegal},
-        Refusal{"QMS4034A", ":MEAS:DEF THR,ABS,2,0", R"(-109,"Missing parameter")"},
-        Refusal{"QMS4034A", ":MEAS:DEF DEL,1,-2", nullptr},
-        Refusal{"QMS4034A", ":MEAS:DEF DEL,1,X", R"(-104,"Data type error")"},
-        Refusal{"QMS4034A", ":MEAS:DEF DEL,1001,1", kOutOfRange},
-        Refusal{"QMS4034A", ":MEAS:SOUR DIG15,CHAN4", nullptr},
-        Refusal{"QMS4034A", ":MEAS:SOUR DIG16", kIllegal},
-        Refusal{"QMS4034A", ":MEAS:SOUR DIG", kIllegal},
-        Refusal{"QDS4034A", ":MEAS:SOUR DIG0", kIllegal},
-        Refusal{"QMS4034A", ":DIG0:DISP 1;:DIG15:LAB \"CLK\";:DIG7:THR -1.5", nullptr},
-        Refusal{"QMS4034A", ":DIG16:DISP 1", R"(-114,"Header suffix out of range")"},
-        Refusal{"QMS4034A", ":DIG3:THR 9", kOutOfRange},
-        Refusal{"QDS4034A", ":DIG0:DISP 1", R"(-113,"Undefined header")"},
-        Refusal{"QDS4034A", ":ACT?", R"(-113,"Undefined header")"},
-        Refusal{"73122D", ":ACT", nullptr},
-        Refusal{"QMS4034A", ":MEAS:FREQ? CHAN5", kIllegal},
-        Refusal{"QMS4034A", ":MEAS:TEDG? ONE, CHAN1", R"(-104,"Data type error")"},
-        Refusal{"QMS4034A", ":EMUL:INP4 SQU,1E3,2,0", nullptr},
-        Refusal{"QDS4032A", ":EMUL:INP3 SIN,1E3,2,0", R"(-114,"Header suffix out of range")"},
-        Refusal{"QMS4034A", ":EMUL:INP1 TRI,1E3,2,0", kIllegal}));
+const Refusal kMeasureRefusals[] = {
+    {"QMS4034A", ":MEAS:DEF THR,PERC,90,50,10", nullptr},
+    {"QMS4034A", ":MEAS:DEF THR,PERC,10,50,90", kOutOfRange},
+    {"QMS4034A", ":MEAS:DEF THR,PERC,90,50,50", kOutOfRange},
+    {"QMS4034A", ":MEAS:DEF THR,VOLT,90,50,10", kIllegal},
+    {"QMS4034A", ":MEAS:DEF THR,ABS,2,0", kNoParameter},
+    {"QMS4034A", ":MEAS:DEF DEL,1,-2", nullptr}, {"QMS4034A", ":MEAS:DEF DEL,1,X", kDataType},
+    {"QMS4034A", ":MEAS:DEF DEL,1001,1", kOutOfRange},
+    {"QMS4034A", ":MEAS:SOUR DIG15,CHAN4", nullptr}, {"QMS4034A", ":MEAS:SOUR DIG16", kIllegal},
+    {"QMS4034A", ":MEAS:SOUR DIG", kIllegal}, {"QDS4034A", ":MEAS:SOUR DIG0", kIllegal},
+    {"QMS4034A", ":DIG0:DISP 1;:DIG15:LAB \"CLK\";:DIG7:THR -1.5", nullptr},
+    {"QMS4034A", ":DIG16:DISP 1", kSuffix}, {"QMS4034A", ":DIG3:THR 9", kOutOfRange},
+    {"QDS4034A", ":DIG0:DISP 1", kUndefined},
+    {"QDS4034A", ":ACT?", kUndefined}, {"73122D", ":ACT", nullptr},
+    {"QMS4034A", ":MEAS:FREQ? CHAN5", kIllegal}, {"QMS4034A", ":MEAS:TEDG? ONE, CHAN1", kDataType},
+    {"QMS4034A", ":EMUL:INP4 SQU,1E3,2,0", nullptr},
+    {"QDS4032A", ":EMUL:INP3 SIN,1E3,2,0", kSuffix},
+    {"QMS4034A", ":EMUL:INP1 TRI,1E3,2,0", kIllegal},
+};
+INSTANTIATE_TEST_SUITE_P(Measure, Refusals, ::testing::ValuesIn(kMeasureRefusals));
 
 TEST(EmulatorMeasure, DefinitionsAndSourcesReadBack) {
     Session s("QMS4034A");

@@ -10,7 +10,7 @@
 namespace qn::emu {
 namespace {
 
-using test::ScpiClient;
+using namespace test;
 
 std::string Val(ScpiClient& c, const char* key) {
     return c.Query(std::string(":SYST:DATA:VAL? \"") + key + "\"");
@@ -103,14 +103,14 @@ TEST(EmulatorModels, EarlyFamiliesHaveNoSystemDataAndTheirOwnStatusDialect) {
         c.Send(":SYST:DATA:VAL? \"COUN:CHAN\"");
         c.Send("OPER:COND?");
         EXPECT_EQ(c.Query("*ESR?"), "160");  // power-on + command error
-        for (int i = 0; i < 3; ++i) EXPECT_EQ(c.Query("SYST:ERR?"), R"(-113,"Undefined header")");
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(c.Query("SYST:ERR?"), kUndefined);
         EXPECT_EQ(c.Query("OPER?"), "0");
     }
     Emulator newer("QDS2012A");
     ScpiClient n(newer.Start());
     EXPECT_EQ(n.Query("OPER:COND?;:OPER:EVEN?"), "0;0");
     n.Send("OPER?");
-    EXPECT_EQ(n.Query("SYST:ERR?"), R"(-113,"Undefined header")");
+    EXPECT_EQ(n.Query("SYST:ERR?"), kUndefined);
 }
 
 TEST(EmulatorModels, EarlyModelsDeriveChannelsPodsAndBandwidthFromTheName) {

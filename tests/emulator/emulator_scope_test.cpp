@@ -41,33 +41,24 @@ TEST_P(Refusals, ValuesAndFeaturesTheModelLacks) {
     EXPECT_EQ(s.client.Query("SYST:ERR?"), r.error ? r.error : kNoError);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Scope, Refusals,
-    ::testing::Values(
-        Refusal{"QDS4034A", ":CHAN1:RANG 100", kOutOfRange},
-        Refusal{"QDS4034A", ":CHAN1:PROB 10;:CHAN1:RANG 100", nullptr},
-        Refusal{"QDS4034A", ":CHAN5:RANG 1", R"(-114,"Header suffix out of range")"},
-        Refusal{"QDS4032A", ":CHAN3:DISP 1", R"(-114,"Header suffix out of range")"},
-        Refusal{"QDS4034A", ":CHAN1:COUP GND", R"(-241,"Hardware missing")"},
-        Refusal{"QDS2014A", ":CHAN1:COUP GND", nullptr},
-        Refusal{"QDS4034A", ":CHAN1:COUP XYZ", kIllegal},
-        Refusal{"73122A", ":CHAN1:IMP FIFT", R"(-241,"Hardware missing")"},
-        Refusal{"73141A", ":CHAN1:IMP FIFTY", nullptr},
-        Refusal{"73122A", ":CHAN1:PROB:SKEW 1e-9", R"(-113,"Undefined header")"},
-        Refusal{"QDS4034A", ":CHAN1:PROB:SKEW 1e-6", kOutOfRange},
-        Refusal{"QDS3014L", ":CHAN1:PROT?", R"(-113,"Undefined header")"},
-        Refusal{"QDS3014L", ":OVL 0", R"(-113,"Undefined header")"},
-        Refusal{"QDS4034A", "*CLS;:OPEE 31;:OVL 0", nullptr},
-        Refusal{"QDS2014A", ":WAV:POIN MAX, 2000", R"(-108,"Parameter not allowed")"},
-        Refusal{"QDS4032A", ":WAV:POIN MAX, 2000", nullptr},
-        Refusal{"QDS4034A", ":WAV:POIN 0", kOutOfRange},
-        Refusal{"QDS4034A", ":POD1:DISP 1", R"(-113,"Undefined header")"},
-        Refusal{"QMS4034A", ":POD2:DISP 1;:WAV:SOUR POD2", nullptr},
-        Refusal{"QMS4034A", ":WAV:SOUR POD3", kIllegal},
-        Refusal{"QDS4034A", ":TIM:REF MIDDLE", kIllegal},
-        Refusal{"QDS4034A", ":ACQ:COUN 0", kOutOfRange},
-        Refusal{"QDS4034A", ":CHAN1:LAB \"this label is far too long to display\"", kOutOfRange},
-        Refusal{"QDS4034A", ":CHAN1:RANG 1V", R"(-104,"Data type error")"}));
+const Refusal kScopeRefusals[] = {
+    {"QDS4034A", ":CHAN1:RANG 100", kOutOfRange},
+    {"QDS4034A", ":CHAN1:PROB 10;:CHAN1:RANG 100", nullptr}, {"QDS4034A", ":CHAN5:RANG 1", kSuffix},
+    {"QDS4032A", ":CHAN3:DISP 1", kSuffix}, {"QDS4034A", ":CHAN1:COUP GND", kMissing},
+    {"QDS2014A", ":CHAN1:COUP GND", nullptr}, {"QDS4034A", ":CHAN1:COUP XYZ", kIllegal},
+    {"73122A", ":CHAN1:IMP FIFT", kMissing}, {"73141A", ":CHAN1:IMP FIFTY", nullptr},
+    {"73122A", ":CHAN1:PROB:SKEW 1e-9", kUndefined},
+    {"QDS4034A", ":CHAN1:PROB:SKEW 1e-6", kOutOfRange}, {"QDS3014L", ":CHAN1:PROT?", kUndefined},
+    {"QDS3014L", ":OVL 0", kUndefined}, {"QDS4034A", "*CLS;:OPEE 31;:OVL 0", nullptr},
+    {"QDS2014A", ":WAV:POIN MAX, 2000", kNotAllowed},
+    {"QDS4032A", ":WAV:POIN MAX, 2000", nullptr}, {"QDS4034A", ":WAV:POIN 0", kOutOfRange},
+    {"QDS4034A", ":POD1:DISP 1", kUndefined},
+    {"QMS4034A", ":POD2:DISP 1;:WAV:SOUR POD2", nullptr}, {"QMS4034A", ":WAV:SOUR POD3", kIllegal},
+    {"QDS4034A", ":TIM:REF MIDDLE", kIllegal}, {"QDS4034A", ":ACQ:COUN 0", kOutOfRange},
+    {"QDS4034A", ":CHAN1:LAB \"this label is far too long to display\"", kOutOfRange},
+    {"QDS4034A", ":CHAN1:RANG 1V", kDataType},
+};
+INSTANTIATE_TEST_SUITE_P(Scope, Refusals, ::testing::ValuesIn(kScopeRefusals));
 
 TEST(EmulatorScope, ResetAndSetupMemory) {
     Session s("QDS4034A");

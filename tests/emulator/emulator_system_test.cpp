@@ -132,7 +132,7 @@ TEST(EmulatorSystem, MarkerSourcesAndSavedSlots) {
 INSTANTIATE_TEST_SUITE_P(
     System, Refusals,
     ::testing::Values(
-        Refusal{"QDS4034A", ":MARK:X1Y2 CHAN1", R"(-114,"Header suffix out of range")"},
+        Refusal{"QDS4034A", ":MARK:X1Y2 CHAN1", kSuffix},
         Refusal{"QDS4034A", ":DISP:DATA? PNG,SCR", kIllegal}));
 
 }  // namespace

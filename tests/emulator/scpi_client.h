@@ -140,6 +140,12 @@ class Refusals : public ::testing::TestWithParam<Refusal> {};
 inline constexpr const char* kConflict = R"(-221,"Settings conflict")";
 inline constexpr const char* kOutOfRange = R"(-222,"Data out of range")";
 inline constexpr const char* kIllegal = R"(-224,"Illegal parameter value")";
+inline constexpr const char* kUndefined = R"(-113,"Undefined header")";
+inline constexpr const char* kSuffix = R"(-114,"Header suffix out of range")";
+inline constexpr const char* kMissing = R"(-241,"Hardware missing")";
+inline constexpr const char* kNotAllowed = R"(-108,"Parameter not allowed")";
+inline constexpr const char* kDataType = R"(-104,"Data type error")";
+inline constexpr const char* kNoParameter = R"(-109,"Missing parameter")";
 
 // The payload of the definite-length block that answers `query`, its header
 // and final line feed checked.
