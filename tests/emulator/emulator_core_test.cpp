@@ -53,7 +53,8 @@ TEST_F(EmulatorCore, EachErrorClassSetsItsEventBitAndQueuesItsNumber) {
         {"*RCL 7", "16", R"(-221,"Settings conflict")"},
     };
     for (const Case& tc : cases)
-        Play(c(), {{tc.message}, {"*ESR?", tc.esr}, {"SYST:ERR?", tc.error}, {"SYST:ERR?", kNoError}});
+        Play(c(),
+             {{tc.message}, {"*ESR?", tc.esr}, {"SYST:ERR?", tc.error}, {"SYST:ERR?", kNoError}});
     c().SendRaw("*IDN?\n*ESR?\n");   // one segment: the second arrives before the first is read
     EXPECT_EQ(c().ReadLine(), "4");  // query error
     EXPECT_EQ(c().Query("SYST:ERR?"), R"(-410,"Query INTERRUPTED")");

@@ -13,11 +13,8 @@ namespace {
 
 ComPtr<IMessage> Open(const std::string& resource, LONG mode, LONG open_timeout,
                       HRESULT* hr = nullptr) {
-    ComPtr<IResourceManager> rm;
-    EXPECT_EQ(CreateResourceManager(rm.Out()), S_OK);
     ComPtr<IVisaSession> session;
-    const HRESULT got =
-        rm->Open(qn::com::Bstr(resource).get(), mode, open_timeout, nullptr, session.Out());
+    const HRESULT got = OpenSession(resource, &session, mode, open_timeout);
     if (hr) *hr = got;
     ComPtr<IMessage> msg;
     if (session) session.As(msg);

@@ -13,8 +13,6 @@
 namespace qn::visa::test {
 namespace {
 
-using qn::com::Bstr;
-
 ComPtr<ISerial> SerialOf(IMessage* msg) {
     ComPtr<ISerial> serial;
     if (msg) {
@@ -32,12 +30,9 @@ TEST(SerialSessionTest, OpenFailuresNameTheCause) {
         {"ASRL/dev/qn-no-such-tty::INSTR", "cannot open /dev/qn-no-such-tty"},
         {"ASRL/dev/null::INSTR", "not a serial port"},
     };
-    ComPtr<IResourceManager> rm;
-    ASSERT_EQ(CreateResourceManager(rm.Out()), S_OK);
     for (const Case& c : cases) {
         ComPtr<IVisaSession> session;
-        EXPECT_EQ(rm->Open(Bstr(c.resource).get(), kNoLock, 500, nullptr, session.Out()),
-                  E_VISA_RESOURCE_NOT_FOUND)
+        EXPECT_EQ(OpenSession(c.resource, &session, kNoLock, 500), E_VISA_RESOURCE_NOT_FOUND)
             << c.resource;
         EXPECT_NE(ThreadErrorText().find(c.cause), std::string::npos) << c.resource;
     }
@@ -53,13 +48,9 @@ TEST(SerialLineTest, SettingsBecomeTermiosOrAreRefused) {
         {{9600, 8, kParityNone, kStopOne, kFlowNone}, S_OK, CS8, 0},
         {{9600, 7, kParityEven, kStopOne, kFlowNone}, S_OK, CS7 | PARENB, 0},
         {{9600, 5, kParityOdd, kStopTwo, kFlowNone}, S_OK, CS5 | PARENB | PARODD | CSTOPB, 0},
-        {{9600, 8, kParityMark, kStopOne, kFlowRtsCts},
-         S_OK,
-         CS8 | PARENB | PARODD | CMSPAR | CRTSCTS,
-         0},
-        {{9600, 6, kParitySpace, kStopOne, kFlowXonXoff},
-         S_OK,
-         CS6 | PARENB | CMSPAR,
+        {{9600, 8, kParityMark, kStopOne, kFlowRtsCts}, S_OK,
+         CS8 | PARENB | PARODD | CMSPAR | CRTSCTS, 0},
+        {{9600, 6, kParitySpace, kStopOne, kFlowXonXoff}, S_OK, CS6 | PARENB | CMSPAR,
          IXON | IXOFF},
         {{9600, 4, kParityNone, kStopOne, kFlowNone}, E_VISA_ATTRIBUTE_STATE, 0, 0},
         {{9600, 9, kParityNone, kStopOne, kFlowNone}, E_VISA_ATTRIBUTE_STATE, 0, 0},

@@ -19,12 +19,6 @@ namespace {
 
 using qn::com::Bstr;
 
-HRESULT OpenResource(const std::string& resource, LONG open_timeout, ComPtr<IVisaSession>* out) {
-    ComPtr<IResourceManager> rm;
-    EXPECT_EQ(CreateResourceManager(rm.Out()), S_OK);
-    return rm->Open(Bstr(resource).get(), kNoLock, open_timeout, nullptr, out->Out());
-}
-
 // The largest status byte and the first number above it; a reply that is no number.
 TEST(SocketSessionTest, StatusByteByCommonQuery) {
     const std::pair<const char*, HRESULT> kReplies[] = {{"+72", S_OK},
@@ -129,7 +123,7 @@ TEST(SocketSessionTest, OpenFailuresAreCleanAndExplained) {
     };
     for (const OpenCase& c : kCases) {
         ComPtr<IVisaSession> session;
-        EXPECT_EQ(OpenResource(c.resource, 2000, &session), c.expected) << c.resource;
+        EXPECT_EQ(OpenSession(c.resource, &session), c.expected) << c.resource;
         EXPECT_FALSE(session);
         EXPECT_NE(ThreadErrorText().find(c.text), std::string::npos) << c.resource;
     }
@@ -151,7 +145,7 @@ TEST(SocketSessionTest, ConnectionThatNeverCompletesTimesOut) {
         fillers.push_back(f);
     }
     ComPtr<IVisaSession> session;
-    EXPECT_EQ(OpenResource(SocketResource(port), 300, &session), E_VISA_RESOURCE_NOT_FOUND);
+    EXPECT_EQ(OpenSession(SocketResource(port), &session, kNoLock, 300), E_VISA_RESOURCE_NOT_FOUND);
     EXPECT_NE(ThreadErrorText().find("timed out"), std::string::npos);
     for (int f : fillers) ::close(f);
     ::close(lfd);

@@ -10,14 +10,19 @@
 
 namespace qn::visa::test {
 
+// Opens a session on resource through a resource manager.
+inline HRESULT OpenSession(const std::string& resource, ComPtr<IVisaSession>* out,
+                           LONG mode = kNoLock, LONG open_timeout = 2000) {
+    ComPtr<IResourceManager> rm;
+    EXPECT_EQ(CreateResourceManager(rm.Out()), S_OK);
+    return rm->Open(qn::com::Bstr(resource).get(), mode, open_timeout, nullptr, out->Out());
+}
+
 // Opens a session on resource, with the line-feed termination character
 // enabled as the driver configures socket sessions.
 inline ComPtr<IMessage> OpenMessage(const std::string& resource, LONG timeout_ms = 2000) {
-    ComPtr<IResourceManager> rm;
-    EXPECT_EQ(CreateResourceManager(rm.Out()), S_OK);
     ComPtr<IVisaSession> session;
-    HRESULT hr = rm->Open(qn::com::Bstr(resource).get(), kNoLock, 2000, nullptr, session.Out());
-    EXPECT_EQ(hr, S_OK) << resource;
+    EXPECT_EQ(OpenSession(resource, &session), S_OK) << resource;
     ComPtr<IMessage> msg;
     if (session) session.As(msg);
     if (msg) {
