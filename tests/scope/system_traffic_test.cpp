@@ -30,10 +30,6 @@ public:
     IQuorlen731XXDisplay* Display() { return driver_.get(); }
 
 protected:
-    void PollingOn() {
-        io_->AnswerStatusWith("+0");
-        driver_->Core().session.flags.query_instrument_status = true;
-    }
     static com::SafeArray Bytes(std::string_view text) {
         com::SafeArray a = com::SafeArray::Vector(VT_UI1, ULONG(text.size()));
         std::copy(text.begin(), text.end(), a.data<char>());
