@@ -19,20 +19,10 @@ TEST(Selector, FirstNameOrBadlyFormed) {
         const char* first;  // null: badly formed
     };
     const Case cases[] = {
-        {"Channel2", "Channel2"},
-        {" \tChannel2\t ", "Channel2"},
-        {"Channel1 , Channel2", "Channel1"},
-        {"Ch an", "Ch an"},
-        {"x", "x"},
-        {nullptr, nullptr},
-        {"", nullptr},
-        {" \t ", nullptr},
-        {",Channel1", nullptr},
-        {"Channel1,", nullptr},
-        {"Channel1, ,Channel2", nullptr},
-        {"Channel1:Meas1", nullptr},
-        {"Channel[1]", nullptr},
-        {"Channel1,Channel2]", nullptr},
+        {"Channel2", "Channel2"}, {" \tChannel2\t ", "Channel2"}, {"Ch an", "Ch an"}, {"x", "x"},
+        {"Channel1 , Channel2", "Channel1"}, {nullptr, nullptr}, {"", nullptr}, {" \t ", nullptr},
+        {",Channel1", nullptr}, {"Channel1,", nullptr}, {"Channel1, ,Channel2", nullptr},
+        {"Channel1:Meas1", nullptr}, {"Channel[1]", nullptr}, {"Channel1,Channel2]", nullptr},
         {"Channel1,a:b", nullptr},
     };
     for (const Case& c : cases) {

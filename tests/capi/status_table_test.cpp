@@ -68,15 +68,12 @@ TEST(StatusConversion, EveryRowOfTheMessageTableBecomesItsHeaderConstant) {
 }
 
 TEST(StatusConversion, CodesWithoutARowBecomeTheGenericFailureOrSuccess) {
+    // E_FAIL, codes next to the inherent rows but not among them, S_FALSE, and
+    // warnings below the first inherent one.
     const std::pair<std::uint32_t, std::uint32_t> cases[] = {
-        {0x80004005u, 0x80000000u},  // E_FAIL
-        {0x80047068u, 0x80000000u},  // next to the inherent rows, but not one of them
-        {0x80044000u, 0x80000000u},
-        {0x8004421Au, 0x80000000u},
-        {0xFFFFFFFFu, 0x80000000u},
-        {0x00000001u, 0u},           // S_FALSE
-        {0x00047064u, 0u},           // below the first inherent warning
-        {0x00042002u, 0u},
+        {0x80004005u, 0x80000000u}, {0x80047068u, 0x80000000u}, {0x80044000u, 0x80000000u},
+        {0x8004421Au, 0x80000000u}, {0xFFFFFFFFu, 0x80000000u}, {0x00000001u, 0u},
+        {0x00047064u, 0u},          {0x00042002u, 0u},
     };
     for (auto [hr, c] : cases)
         EXPECT_EQ(static_cast<std::uint32_t>(ToCStatus(static_cast<HRESULT>(hr))), c) << std::hex << hr;

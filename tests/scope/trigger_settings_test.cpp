@@ -25,9 +25,7 @@ TEST_F(TriggerSettings, SourceIsWrittenToEveryTypeThatTakesIt) {
         {"Channel1", {":TRIG:TV:SOUR CHAN1", ":TRIG:SOUR CHAN1;:TRIG:GLIT:SOUR CHAN1"}},
         {"VAL_EXTERNAL", {":TRIG:SOUR EXT;:TRIG:GLIT:SOUR EXT"}},
         {"UserDigitalChannel12", {":TRIG:SOUR DIG12;:TRIG:GLIT:SOUR DIG12"}},
-        {"UserChannel5", {}},
-        {"CHAN1", {}},
-        {"LINE", {}},
+        {"UserChannel5", {}}, {"CHAN1", {}}, {"LINE", {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -114,8 +112,7 @@ TEST_F(TriggerSettings, CouplingIsReadThroughTheRejectFiltersFirst) {
 
 TEST_F(TriggerSettings, CouplingWritesOneCommandPerValue) {
     struct Case {
-        LONG ivi;     // -1: not a class value to test
-        LONG driver;  // -1: none
+        LONG ivi, driver;  // the class-compliant and the driver value
         const char* sent;
     };
     const Case cases[] = {
@@ -218,20 +215,13 @@ TEST_F(TriggerSettings, TvLinesAreSelectedThroughTheirField) {
         {"NTSC", 300, {":TRIG:TV:MODE LINEF2;:TRIG:TV:LINE 37"}},
         {"NTS", 263, {":TRIG:TV:MODE LINEF1;:TRIG:TV:LINE 263"}},
         {"NTSC", 264, {":TRIG:TV:MODE LINEF2;:TRIG:TV:LINE 1"}},
-        {"NTSC", 525, {":TRIG:TV:MODE LINEF2;:TRIG:TV:LINE 262"}},
-        {"NTSC", 526, {}},
-        {"PAL", 625, {":TRIG:TV:MODE LINEF2;:TRIG:TV:LINE 625"}},
-        {"PAL", 626, {}},
-        {"SEC", 313, {":TRIG:TV:MODE LINEF1;:TRIG:TV:LINE 313"}},
-        {"SEC", 626, {}},
-        {"PALM", 264, {":TRIG:TV:MODE LINEF2;:TRIG:TV:LINE 264"}},
-        {"PALM", 526, {}},
-        {"GEN", 1024, {":TRIG:TV:MODE LINEF1;:TRIG:TV:LINE 1024"}},
-        {"GEN", 1025, {}},
-        {"P480L60HZ", 525, {":TRIG:TV:MODE LINE", ":TRIG:TV:LINE 525"}},
-        {"P480L60HZ", 526, {}},
-        {"P720L60HZ", 750, {":TRIG:TV:MODE LINE", ":TRIG:TV:LINE 750"}},
-        {"P720L60HZ", 751, {}},
+        {"NTSC", 525, {":TRIG:TV:MODE LINEF2;:TRIG:TV:LINE 262"}}, {"NTSC", 526, {}},
+        {"PAL", 625, {":TRIG:TV:MODE LINEF2;:TRIG:TV:LINE 625"}},  {"PAL", 626, {}},
+        {"SEC", 313, {":TRIG:TV:MODE LINEF1;:TRIG:TV:LINE 313"}},  {"SEC", 626, {}},
+        {"PALM", 264, {":TRIG:TV:MODE LINEF2;:TRIG:TV:LINE 264"}}, {"PALM", 526, {}},
+        {"GEN", 1024, {":TRIG:TV:MODE LINEF1;:TRIG:TV:LINE 1024"}}, {"GEN", 1025, {}},
+        {"P480L60HZ", 525, {":TRIG:TV:MODE LINE", ":TRIG:TV:LINE 525"}}, {"P480L60HZ", 526, {}},
+        {"P720L60HZ", 750, {":TRIG:TV:MODE LINE", ":TRIG:TV:LINE 750"}}, {"P720L60HZ", 751, {}},
         {"P1080L24HZ", 1125, {":TRIG:TV:MODE LINE", ":TRIG:TV:LINE 1125"}},
         {"P1080L24HZ", 1126, {}},
         {"I1080L50HZ", 1125, {":TRIG:TV:MODE LINE", ":TRIG:TV:LINE 1125"}},
