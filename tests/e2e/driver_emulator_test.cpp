@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "Quorlen731XXErrors.h"
 #include "core/root.h"
@@ -109,10 +110,8 @@ TEST_F(DriverOnEmulator, TypedFormattedOperations) {
     ASSERT_EQ(Io().FormattedWriteString(":WAV:DATA?\n", true), S_OK);
     SHORT words[8] = {};
     ASSERT_EQ(Io().FormattedReadIEEEBlock(words, 8, &n, false, true), S_OK);
-    ASSERT_EQ(n, 3);
-    EXPECT_EQ(words[0], 1);
-    EXPECT_EQ(words[1], -2);
-    EXPECT_EQ(words[2], -32768);
+    EXPECT_EQ(std::vector<SHORT>(words, words + std::clamp<LONG>(n, 0, 8)),
+              (std::vector<SHORT>{1, -2, -32768}));
 }
 
 // A reply longer than the caller's limit is cut there and the rest of that
