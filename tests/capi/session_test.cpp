@@ -31,10 +31,8 @@ TEST_F(CSession, AnAddressWithoutAnInstrumentFailsAndRecordsForSessionZero) {
 
 TEST_F(CSession, ASessionKeepsItsOwnErrorRecord) {
     OpenSimulated();
-    ViSession other = 0;
-    ASSERT_EQ(Qn731XX_InitWithOptions(const_cast<ViChar*>(""), VI_FALSE, VI_FALSE,
-                                      "Simulate=true", &other),
-              VI_SUCCESS);
+    const ViSession other = SimulatedSession();
+    ASSERT_NE(other, 0u);
     EXPECT_NE(other, vi_);
     char name[32];
     EXPECT_EQ(Qn731XX_GetChannelName(vi_, 0, sizeof name, name), IVI_ERROR_INVALID_VALUE);
