@@ -148,10 +148,12 @@ TEST(Vxi11Hostile, BadRepliesFailCleanly) {
          [](std::uint32_t xid) { return RpcPeer::Reply(xid, RpcPeer::Words({15, 0, 0})); },
          E_VISA_TIMEOUT},
     };
-    for (const auto& [what, read_reply, expected] : cases) {
+    for (const auto& c : cases) {
+        const auto& [what, read_reply, expected] = c;
         SCOPED_TRACE(what);
         RpcPeer peer([&](const rpc::CallHeader& call, std::string_view) {
-            return call.procedure == vxi11::kDeviceRead ? read_reply(call.xid) : NoError(call.xid);
+            return call.procedure == vxi11::kDeviceRead ? std::get<1>(c)(call.xid)
+                                                        : NoError(call.xid);
         });
         ComPtr<IMessage> msg = OpenVxi11(peer.port(), 200);
         ASSERT_TRUE(msg);
@@ -297,10 +299,11 @@ TEST(Vxi11Hostile, BrokenAbortChannels) {
         {[](std::uint32_t xid) { return RpcPeer::Reply(xid, RpcPeer::Words({4})); },
          "abort refused (VXI-11 error 4)"},
     };
-    for (const auto& [abort_reply, text] : cases) {
+    for (const auto& c : cases) {
+        const char* text = c.second;
         SCOPED_TRACE(text);
         RpcPeer abort_peer(
-            [&](const rpc::CallHeader& call, std::string_view) { return abort_reply(call.xid); });
+            [&](const rpc::CallHeader& call, std::string_view) { return c.first(call.xid); });
         int reads = 0;
         RpcPeer core(
             [&](const rpc::CallHeader& call, std::string_view) -> std::string {
