@@ -63,6 +63,9 @@ class ServerThread {
         [[maybe_unused]] auto n = ::write(wake_[1], "x", 1);
         thread_.join();
     }
+    void Join() {
+        if (thread_.joinable()) thread_.join();
+    }
     // True when fd has input before the server is stopped.
     bool Wait(int fd) {
         pollfd p[2] = {{fd, POLLIN, 0}, {wake_[0], POLLIN, 0}};
@@ -78,15 +81,11 @@ class ServerThread {
     std::thread thread_;
 };
 
-class LoopbackPeer {
+class LoopbackPeer : public ServerThread {
   public:
-    LoopbackPeer() { listen_fd_ = ListenLoopback(&port_); }
-    ~LoopbackPeer() {
-        if (thread_.joinable()) thread_.join();
-        ::close(listen_fd_);
-    }
+    ~LoopbackPeer() { Stop(); }
 
-    std::string Resource() const { return SocketResource(port_); }
+    std::string Resource() const { return SocketResource(port()); }
 
     LoopbackPeer& Expect(std::string bytes) { return Add({Step::kExpect, std::move(bytes), 0, 0}); }
     // Sends data in pieces of chunk bytes (0: at once), pausing gap_ms between.
@@ -104,11 +103,11 @@ class LoopbackPeer {
     }
 
     void Start() {
-        thread_ = std::thread([this] { Run(); });
+        ServerThread::Start([this] { Run(); });
     }
     // Waits for the script's end; the failure text, empty when it all ran.
     std::string Finish() {
-        if (thread_.joinable()) thread_.join();
+        Join();
         return failure_;
     }
 
@@ -119,16 +118,13 @@ class LoopbackPeer {
         std::size_t chunk = 0;
         int ms = 0;
     };
-    static constexpr int kWaitMs = 10000;
-
     LoopbackPeer& Add(Step s) {
         steps_.push_back(std::move(s));
         return *this;
     }
 
     bool ReadSome(int fd, std::string* into) {
-        pollfd p{fd, POLLIN, 0};
-        if (::poll(&p, 1, kWaitMs) <= 0) return false;
+        if (!Wait(fd)) return false;
         char buf[4096];
         ssize_t n = ::recv(fd, buf, sizeof buf, 0);
         if (n <= 0) return false;
@@ -137,12 +133,11 @@ class LoopbackPeer {
     }
 
     void Run() {
-        pollfd p{listen_fd_, POLLIN, 0};
-        if (::poll(&p, 1, kWaitMs) <= 0) {
+        int fd = Accept();
+        if (fd < 0) {
             failure_ = "no client connected";
             return;
         }
-        int fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
         int one = 1;
         ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
         std::string pending;
@@ -190,11 +185,8 @@ class LoopbackPeer {
         }
     }
 
-    int listen_fd_ = -1;
-    std::uint16_t port_ = 0;
     std::vector<Step> steps_;
     std::vector<std::promise<void>> signals_;
-    std::thread thread_;
     std::string failure_;
 };
 
