@@ -31,12 +31,14 @@ TEST_F(DriverTest, RefusedInitializeLeavesTheSessionClosed) {
         const char* options;
         bool id_query, reset;
         HRESULT hr;
-        const char* text;  // the whole error text, or "" to skip
+        const char* text;             // the start of the error text; %s: the store's path
+        const char* store = nullptr;  // the configuration store's text, if there is one
     };
     // In this order: options of a refused Initialize stay for the next one.
     const Case cases[] = {
         // Port 1 on loopback: nothing listens, the connection is refused at once.
-        {"TCPIP0::127.0.0.1::1::SOCKET", "", false, false, E_IVI_RESOURCE_UNKNOWN, ""},
+        {"TCPIP0::127.0.0.1::1::SOCKET", "", false, false, E_IVI_RESOURCE_UNKNOWN,
+         "Quorlen731XX: Unknown resource."},
         {"", "Simulate=yes", false, false, E_IVI_BAD_OPTION_VALUE,
          "Quorlen731XX: The yes value in the option string is unknown."},
         {"", "Simulate=true,DriverSetup=Model=qds4032a", true, false, E_IVI_ID_QUERY_FAILED,
@@ -44,13 +46,23 @@ TEST_F(DriverTest, RefusedInitializeLeavesTheSessionClosed) {
         {"", "Simulate=true,InterchangeCheck=true", false, true, E_IVI_BAD_OPTION_VALUE,
          "Quorlen731XX: The true value in the option string is unknown.\r\nInterchange check is "
          "not supported by the driver."},
+        {"", "Simulate=true", false, false, E_IVI_CANNOT_RECOVER,
+         "Quorlen731XX: Failure cannot recover.\r\nSoftware module could not be loaded from the "
+         "IVI Configuration Store.",
+         "<IviConfigurationStore/>"},
+        {"", "Simulate=true", false, false, E_IVI_INVALID_FILE_FORMAT,
+         "Quorlen731XX: Invalid file format.\r\n%s: line 1",
+         "<IviConfigurationStore><DriverSession name='x'></IviConfigurationStore>"},
     };
     for (const Case& c : cases) {
+        if (c.store) WriteStore(c.store);
         EXPECT_EQ(Init(c.resource, c.options, c.id_query, c.reset), c.hr) << c.options;
-        const std::string text = ErrorText();
-        EXPECT_EQ(*c.text ? text : "", c.text);
+        std::string want = c.text;
+        if (const auto at = want.find("%s"); at != std::string::npos) want.replace(at, 2, store_);
+        EXPECT_EQ(ErrorText().substr(0, want.size()), want);
         EXPECT_FALSE(Initialized());
     }
+    std::filesystem::remove(store_);
     EXPECT_EQ(Init("", "Simulate=true,InterchangeCheck=false,DriverSetup=Model=73122A", true),
               S_OK);
 }
@@ -83,14 +95,8 @@ TEST_F(DriverTest, StoreSessionSuppliesFlagsSetupAndSettings) {
     EXPECT_EQ(driver_->Core().virtual_names.at("ch2"), "Channel2");
 }
 
-TEST_F(DriverTest, StoreWithoutSessionNeedsTheSoftwareModule) {
-    WriteStore("<IviConfigurationStore/>");
-    EXPECT_EQ(Init("", "Simulate=true"), E_IVI_CANNOT_RECOVER);
-    EXPECT_EQ(ErrorText(),
-              "Quorlen731XX: Failure cannot recover.\r\nSoftware module could not be loaded from "
-              "the IVI Configuration Store.");
-    EXPECT_FALSE(Initialized());
-
+// A store without the session takes the software module's settings.
+TEST_F(DriverTest, StoreWithoutSessionTakesTheSoftwareModule) {
     WriteStore(R"(<IviConfigurationStore><SoftwareModule name="Qn731XX">
       <DataComponent name="Configurable Initial Settings" type="Structure">
         <DataComponent name="Model" type="String" value="QDS2014A"/>
@@ -100,15 +106,6 @@ TEST_F(DriverTest, StoreWithoutSessionNeedsTheSoftwareModule) {
     ASSERT_EQ(driver_->Close(), S_OK);
     ASSERT_EQ(Init("", "Simulate=true,DriverSetup=Model=QDS2012A"), S_OK);
     EXPECT_EQ(Text(&IIviDriverIdentity::get_InstrumentModel), "QDS2012A");
-}
-
-TEST_F(DriverTest, MalformedStoreIsAClearError) {
-    WriteStore("<IviConfigurationStore><DriverSession name='x'></IviConfigurationStore>");
-    EXPECT_EQ(Init("", "Simulate=true"), E_IVI_INVALID_FILE_FORMAT);
-    std::string text = ErrorText();
-    EXPECT_NE(text.find("Invalid file format.\r\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("store.xml"), std::string::npos) << text;
-    EXPECT_FALSE(Initialized());
 }
 
 TEST_F(DriverTest, SnapshotGuardsTheSimulationState) {
