@@ -227,9 +227,7 @@ TEST(HislipHostile, WritesSplitAtTheServerSizeAndRepliesMatchTheirIds) {
     ComPtr<IMessage> msg = OpenHislip(peer.Resource());
     ASSERT_TRUE(msg);
     ASSERT_EQ(Write(msg.get(), std::string(199, 'x') + "\n"), S_OK) << ThreadErrorText();
-    std::string reply;
-    ASSERT_EQ(ReadText(msg.get(), &reply), S_OK) << ThreadErrorText();
-    EXPECT_EQ(reply, "ABC\n");
+    EXPECT_EQ(ReadReply(msg.get()), "ABC\n");
     EXPECT_EQ(Query(msg.get(), "*OPC?"), "ABC\n");
     std::vector<std::string> got;
     for (const Header& h : peer.Received())

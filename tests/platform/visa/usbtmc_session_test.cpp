@@ -20,11 +20,9 @@ TEST(UsbtmcSessionTest, MessagesEndAtTheDevicesEndAndUseItsOperations) {
     script->piece = 4;
     script->replies = {"QUORLEN,QDS4032A,SN1,1.0\n", "NEXT"};
     auto msg = UsbtmcSession(script, false);
+    EXPECT_EQ(ReadReply(msg.get()), "QUORLEN,QDS4032A,SN1,1.0\n");
+    EXPECT_EQ(ReadReply(msg.get()), "NEXT");
     std::string text;
-    ASSERT_EQ(ReadText(msg.get(), &text), S_OK) << ThreadErrorText();
-    EXPECT_EQ(text, "QUORLEN,QDS4032A,SN1,1.0\n");
-    ASSERT_EQ(ReadText(msg.get(), &text), S_OK);
-    EXPECT_EQ(text, "NEXT");
     EXPECT_EQ(ReadText(msg.get(), &text), E_VISA_TIMEOUT);
     EXPECT_NE(ThreadErrorText().find("/dev/usbtmc9"), std::string::npos);
     ASSERT_FALSE(script->timeouts.empty());
@@ -35,9 +33,7 @@ TEST(UsbtmcSessionTest, MessagesEndAtTheDevicesEndAndUseItsOperations) {
     ASSERT_EQ(msg->Clear(), S_OK);
     EXPECT_EQ(script->clears, 1);
     script->replies = {"AFTER\n"};
-    ASSERT_EQ(Write(msg.get(), "X\n"), S_OK);
-    ASSERT_EQ(ReadText(msg.get(), &text), S_OK);
-    EXPECT_EQ(text, "AFTER\n");
+    EXPECT_EQ(Query(msg.get(), "X"), "AFTER\n");
     SHORT stb = 0;
     ASSERT_EQ(msg->ReadSTB(&stb), S_OK);
     EXPECT_EQ(stb, 0x50);

@@ -49,6 +49,13 @@ inline std::string ThreadErrorText() {
     return qn::com::TakeThreadError(&rec) ? rec.description : std::string();
 }
 
+// A whole reply, expected to be read.
+inline std::string ReadReply(IMessage* msg) {
+    std::string reply;
+    EXPECT_EQ(ReadText(msg, &reply), S_OK) << ThreadErrorText();
+    return reply;
+}
+
 // The reply to text plus a line feed; both steps expected to succeed.
 inline std::string Query(IMessage* msg, const std::string& text) {
     std::string reply;

@@ -186,8 +186,7 @@ TEST(Vxi11Hostile, LateReplyIsNotTakenForTheNextOne) {
     ASSERT_TRUE(msg);
     std::string reply;
     EXPECT_EQ(ReadText(msg.get(), &reply), E_VISA_TIMEOUT);
-    ASSERT_EQ(ReadText(msg.get(), &reply), S_OK) << ThreadErrorText();
-    EXPECT_EQ(reply, "NEW\n");
+    EXPECT_EQ(ReadReply(msg.get()), "NEW\n");
 }
 
 // What the client sends for the new calls, word for word: the lock's
@@ -316,8 +315,7 @@ TEST(Vxi11Hostile, BrokenAbortChannels) {
         std::string reply;
         EXPECT_EQ(ReadText(msg.get(), &reply), E_VISA_TIMEOUT);
         EXPECT_NE(ThreadErrorText().find(text), std::string::npos);
-        ASSERT_EQ(ReadText(msg.get(), &reply), S_OK) << ThreadErrorText();
-        EXPECT_EQ(reply, "OK\n");
+        EXPECT_EQ(ReadReply(msg.get()), "OK\n");
     }
 }
 
