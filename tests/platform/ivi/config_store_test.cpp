@@ -231,7 +231,7 @@ class TempFile {
     std::string path_;
 };
 
-TEST(ConfigStore, FilesMissingPresentOrUnreadable) {
+TEST(ConfigStore, FilesMissingPresentOrUnreadableAndTheDefaultLocation) {
     EXPECT_EQ(ConfigStore::Load("/nonexistent/dir/store.xml").status, LoadStatus::kAbsent);
     TempFile good(kStore);
     LoadResult r = ConfigStore::Load(good.path());
@@ -246,10 +246,8 @@ TEST(ConfigStore, FilesMissingPresentOrUnreadable) {
     LoadResult broken = ConfigStore::Load(bad.path());
     EXPECT_EQ(broken.status, LoadStatus::kError);
     EXPECT_EQ(broken.error.rfind(bad.path(), 0), 0u) << broken.error;
-}
 
-TEST(ConfigStore, DefaultLocationComesFromTheEnvironment) {
-    TempFile good(kStore);
+    // The default location comes from the environment.
     setenv("IVI_CONFIG_STORE", good.path().c_str(), 1);
     EXPECT_EQ(ConfigStore::ProcessDefaultLocation(), good.path());
     EXPECT_TRUE(ConfigStore::LoadDefault().loaded());
