@@ -127,6 +127,13 @@ public:
     HRESULT FormattedReadIEEEBlockToSession(LONG type, const void** view, LONG* actual,
                                             bool seek_to_block, bool flush_to_end,
                                             LONG timeout = kTimeoutSession, bool poll = true);
+    // A binary block into the rooms `sink` gives: all of it at once, or piece
+    // by piece for a sink that converts each piece as it arrives (such a
+    // sink borrows the receive buffer for its room: ReceiveRoom).
+    HRESULT FormattedReadIEEEBlockToSink(LONG type, IBlockSink* sink, LONG* actual,
+                                         bool seek_to_block, bool flush_to_end,
+                                         LONG timeout = kTimeoutSession, bool poll = true);
+    ReceiveBuffer& ReceiveRoom() const;
     HRESULT FormattedFlushWrite(bool send_end, LONG timeout = kTimeoutSession);
     // Typed and counted-array forms of the formatted operations (element
     // types SHORT, LONG, float, double; BYTE for blocks).

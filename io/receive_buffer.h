@@ -3,6 +3,8 @@
 // to the next so that a test program fetching the same record in a loop pays
 // for the pages once, not at every call. It grows to the largest block read
 // so far (never beyond its bound) and is released when the session closes.
+// A reader that converts a block while it arrives borrows only the start of
+// it as its window.
 #pragma once
 
 #include <cstddef>
@@ -22,7 +24,12 @@ public:
     // Room for `bytes` bytes at the start of the buffer; null when that is
     // beyond the limit or the memory cannot be had. Growing drops the
     // earlier contents.
-    BYTE* Reserve(std::size_t bytes) override;
+    BYTE* Reserve(std::size_t bytes);
+    BYTE* Reserve(std::size_t bytes, std::size_t* room) override {
+        BYTE* p = Reserve(bytes);
+        *room = p ? bytes : 0;
+        return p;
+    }
     // Gives the memory back (the next Reserve maps it afresh).
     void Release();
 

@@ -49,29 +49,28 @@ HRESULT SimulatedMinMax(CDriverNode& node, const char* member, SAFEARRAY** min,
 HRESULT Digitize(CDriverNode& node) { return Io(node).InstrWrite(":DIG"); }
 
 HRESULT TransferRecord(Quorlen731XXUserMeasurement& m, const char* member, LONG timeout,
-                       ScalingQuery scaling, SAFEARRAY** array, double* initial_x, double* x_increment) {
-    RawWaveform raw;
-    HRESULT hr = TransferWaveform(m, timeout, false, scaling, &raw);
-    if (FAILED(hr)) return hr;
+                       ScalingQuery scaling, SAFEARRAY** array, double* initial_x,
+                       double* x_increment) {
+    OutputArray record(array, VT_R8, member, "WaveformArray");
+    WaveformScaling s;
     bool invalid = false;
-    hr = ConvertRecord(m, member, raw, array, &invalid);
+    HRESULT hr = TransferInto(m, timeout, scaling, &record, nullptr, &s, &invalid);
     if (FAILED(hr)) return hr;
-    *initial_x = raw.scaling.x_origin;
-    *x_increment = raw.scaling.x_increment;
+    *initial_x = s.x_origin;
+    *x_increment = s.x_increment;
     return invalid ? ReportInvalidElements(m) : hr;
 }
 
 HRESULT TransferMinMax(Quorlen731XXUserMeasurement& m, const char* member, LONG timeout,
                        ScalingQuery scaling, SAFEARRAY** min, SAFEARRAY** max, double* initial_x,
                        double* x_increment) {
-    RawWaveform raw;
-    HRESULT hr = TransferWaveform(m, timeout, true, scaling, &raw);
-    if (FAILED(hr)) return hr;
+    OutputArray lo(min, VT_R8, member, "MinWaveform"), hi(max, VT_R8, member, "MaxWaveform");
+    WaveformScaling s;
     bool invalid = false;
-    hr = SplitMinMax(m, member, raw, min, max, &invalid);
+    HRESULT hr = TransferInto(m, timeout, scaling, &lo, &hi, &s, &invalid);
     if (FAILED(hr)) return hr;
-    *initial_x = raw.scaling.x_origin;
-    *x_increment = raw.scaling.x_increment;
+    *initial_x = s.x_origin;
+    *x_increment = s.x_increment;
     return invalid ? ReportInvalidElements(m) : hr;
 }
 

@@ -84,7 +84,8 @@ __attribute__((target("avx2"), always_inline)) inline void PutFour(double* dst, 
 // past the cache when the record is large (the output is not read
 // again by the driver). A step holding an invalid word is done point by point.
 __attribute__((target("avx2"))) bool ConvertMsbFirstAvx2(const std::uint8_t* raw, std::size_t n,
-                                                         const WaveformScaling& s, double* out) {
+                                                         const WaveformScaling& s, double* out,
+                                                         std::size_t record) {
     const double yref = static_cast<double>(s.y_reference);
     std::size_t i = 0;
     bool invalid = false;
@@ -98,7 +99,7 @@ __attribute__((target("avx2"))) bool ConvertMsbFirstAvx2(const std::uint8_t* raw
     // through, and streaming saves reading each line before it is written (a 1,000,000-point
     // record converts about a quarter faster).
     constexpr std::size_t kStreamBytes = std::size_t(4) << 20;
-    const bool stream = n * sizeof(double) >= kStreamBytes;
+    const bool stream = record * sizeof(double) >= kStreamBytes;
     const __m256i swap = _mm256_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14, 1,
                                           0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14);
     const __m256i bad = _mm256_set1_epi16(kInvalidWord);
@@ -130,10 +131,12 @@ __attribute__((target("avx2"))) bool ConvertMsbFirstAvx2(const std::uint8_t* raw
 }  // namespace
 
 bool ConvertWordsMsbFirst(const std::uint8_t* raw, std::size_t n, const WaveformScaling& s,
-                          double* out) {
+                          double* out, std::size_t record) {
 #if defined(__x86_64__) && !defined(__SANITIZE_ADDRESS__)
     static const bool avx2 = __builtin_cpu_supports("avx2");
-    if (avx2) return ConvertMsbFirstAvx2(raw, n, s, out);
+    if (avx2) return ConvertMsbFirstAvx2(raw, n, s, out, record > n ? record : n);
+#else
+    (void)record;
 #endif
     return ConvertMsbFirstScalar(raw, n, s, out);
 }

@@ -29,9 +29,11 @@ inline constexpr std::int16_t kInvalidWord = -32768;
 bool ConvertWords(const std::int16_t* raw, std::size_t n, const WaveformScaling& s, double* out);
 
 // The same conversion of a record as the instrument sends it: 2 * n bytes,
-// each word most significant byte first.
+// each word most significant byte first. `record`: the points of the whole
+// record when these n are one piece of it (a large record's points are
+// written past the cache, as nothing reads them again soon).
 bool ConvertWordsMsbFirst(const std::uint8_t* raw, std::size_t n, const WaveformScaling& s,
-                          double* out);
+                          double* out, std::size_t record = 0);
 
 // The conversion of a record of (minimum, maximum) pairs sent most
 // significant byte first: word 2k goes to min[k], word 2k + 1 to max[k], for

@@ -184,7 +184,7 @@ HRESULT ReadWaveformData(CDriverNode& node, LONG element_type, RawWaveform* out)
 
 
 HRESULT TransferWaveform(Quorlen731XXUserMeasurement& m, LONG timeout, bool peak,
-                         ScalingQuery scaling, RawWaveform* out) {
+                         ScalingQuery scaling, RawWaveform* out, WordRecordSink* words) {
     const std::string source = MeasurementSourceName(m);
     HRESULT hr = SetWaveformSource(m, source);
     if (FAILED(hr)) return hr;
@@ -198,8 +198,15 @@ HRESULT TransferWaveform(Quorlen731XXUserMeasurement& m, LONG timeout, bool peak
         hr = scaling == ScalingQuery::kPreamble ? ReadPreamble(m, &out->scaling)
                                                 : ReadFactors(m, &out->scaling);
     if (SUCCEEDED(hr)) hr = CheckRecordType(m, peak);
-    if (SUCCEEDED(hr))
-        hr = ReadWaveformData(m, visa::BinaryType_UI1, out);
+    if (SUCCEEDED(hr) && out->bytes) hr = ReadWaveformData(m, visa::BinaryType_UI1, out);
+    if (SUCCEEDED(hr) && !out->bytes) {
+        LONG bytes = 0;
+        hr = QueryBlock(m, ":WAV:DATA?", [&](CDriverIOManager& reader) {
+            return reader.FormattedReadIEEEBlockToSink(visa::BinaryType_UI1, words, &bytes, false,
+                                                   false);
+        });
+        out->count = std::size_t(bytes);
+    }
     if (FAILED(hr)) return hr;
     if (!out->bytes) {
         // Words stay in the order they came in; the conversion reads them so.
@@ -216,73 +223,58 @@ HRESULT TransferWaveform(Quorlen731XXUserMeasurement& m, LONG timeout, bool peak
     return S_OK;
 }
 
-HRESULT PlaceOutput(CDriverNode& node, const char* member, const char* param, SAFEARRAY** array,
-                    VARTYPE vt, std::size_t n, void** dst, std::size_t* placed) {
-    SAFEARRAY* given = *array;
-    const bool plain_vector = given && given->cDims == 1 && given->vt == vt &&
-                              given->rgsabound[0].lLbound == 0 && given->cLocks == 0;
-    *placed = n;
-    if (given && (given->fFeatures & FADF_FIXEDSIZE)) {
-        if (!plain_vector)
-            return node.Errors().InvalidValue(member, param,
-                                              std::int32_t(com::SafeArrayCount(given)));
-        *placed = std::min<std::size_t>(n, given->rgsabound[0].cElements);
-        given->rgsabound[0].cElements = ULONG(*placed);
-        *dst = given->pvData;
-        return S_OK;
-    }
-    if (plain_vector && given->rgsabound[0].cElements == n) {
-        *dst = given->pvData;
-        return S_OK;
-    }
-    com::SafeArray fresh = com::SafeArray::Vector(vt, static_cast<ULONG>(n));
-    if (!fresh) throw std::bad_alloc();
-    if (given && given->cLocks == 0) SafeArrayDestroy(given);
-    *dst = fresh.get()->pvData;
-    *array = fresh.Detach();
-    return S_OK;
-}
+namespace {
 
-HRESULT ConvertRecord(CDriverNode& node, const char* member, const RawWaveform& raw,
-                      SAFEARRAY** out, bool* invalid) {
-    double* dst = nullptr;
+// A record of bytes (a digital source), read whole, into the arrays.
+HRESULT ConvertBytes(const RawWaveform& raw, OutputArray* record, OutputArray* max) {
+    const auto* bytes = static_cast<const std::uint8_t*>(raw.data);
+    const unsigned shift = static_cast<unsigned>(raw.bit) & 7u;
     std::size_t n = 0;
-    HRESULT hr = PlaceOutput(node, member, "WaveformArray", out, raw.count, &dst, &n);
-    if (FAILED(hr)) return hr;
-    *invalid = false;
-    if (raw.bytes)
-        ExtractBit(static_cast<const std::uint8_t*>(raw.data), n, raw.bit, dst);
-    else
-        *invalid = ConvertWordsMsbFirst(static_cast<const std::uint8_t*>(raw.data), n, raw.scaling,
-                                        dst);
+    if (!max) {
+        auto* dst = static_cast<double*>(record->Place(raw.count, &n));
+        ExtractBit(bytes, n, raw.bit, dst);
+        return S_OK;
+    }
+    std::size_t n_hi = 0;
+    auto* lo = static_cast<double*>(record->Place(raw.count / 2, &n));
+    auto* hi = static_cast<double*>(max->Place(raw.count / 2, &n_hi));
+    const std::size_t pairs = std::min(n, n_hi);
+    record->Keep(pairs);
+    max->Keep(pairs);
+    for (std::size_t k = 0; k < pairs; ++k) {
+        lo[k] = static_cast<double>((bytes[2 * k] >> shift) & 1u);
+        hi[k] = static_cast<double>((bytes[2 * k + 1] >> shift) & 1u);
+    }
     return S_OK;
 }
 
-HRESULT SplitMinMax(CDriverNode& node, const char* member, const RawWaveform& raw,
-                    SAFEARRAY** min, SAFEARRAY** max, bool* invalid) {
-    double* lo = nullptr;
-    double* hi = nullptr;
-    std::size_t n_lo = 0, n_hi = 0;
-    HRESULT hr = PlaceOutput(node, member, "MinWaveform", min, raw.count / 2, &lo, &n_lo);
-    if (SUCCEEDED(hr)) hr = PlaceOutput(node, member, "MaxWaveform", max, raw.count / 2, &hi, &n_hi);
+}  // namespace
+
+HRESULT TransferInto(Quorlen731XXUserMeasurement& m, LONG timeout, ScalingQuery scaling,
+                     OutputArray* record, OutputArray* max, WaveformScaling* s, bool* invalid) {
+    HRESULT hr = record->Check(m);
+    if (SUCCEEDED(hr) && max) hr = max->Check(m);
     if (FAILED(hr)) return hr;
-    // Arrays of the caller's memory with different room both get the pairs
-    // that fit into each.
-    const std::size_t pairs = std::min(n_lo, n_hi);
-    if (n_lo != pairs) (*min)->rgsabound[0].cElements = ULONG(pairs);
-    if (n_hi != pairs) (*max)->rgsabound[0].cElements = ULONG(pairs);
+    RawWaveform raw;
+    WordRecordSink words(Io(m).ReceiveRoom(), raw.scaling, record, max);
     *invalid = false;
-    if (raw.bytes) {
-        const auto* bytes = static_cast<const std::uint8_t*>(raw.data);
-        const unsigned shift = static_cast<unsigned>(raw.bit) & 7u;
-        for (std::size_t k = 0; k < pairs; ++k) {
-            lo[k] = static_cast<double>((bytes[2 * k] >> shift) & 1u);
-            hi[k] = static_cast<double>((bytes[2 * k + 1] >> shift) & 1u);
+    hr = TransferWaveform(m, timeout, max != nullptr, scaling, &raw, &words);
+    if (SUCCEEDED(hr)) {
+        if (raw.bytes) {
+            hr = ConvertBytes(raw, record, max);
+        } else {
+            words.Finish();
+            *invalid = words.invalid();
         }
-    } else {
-        *invalid = ConvertWordPairsMsbFirst(static_cast<const std::uint8_t*>(raw.data), pairs,
-                                            raw.scaling, lo, hi);
     }
+    if (FAILED(hr)) {
+        record->Fail();
+        if (max) max->Fail();
+        return hr;
+    }
+    record->Commit();
+    if (max) max->Commit();
+    *s = raw.scaling;
     return S_OK;
 }
 

@@ -9,6 +9,7 @@
 
 #include "core/node.h"
 #include "platform/com/safearray.h"
+#include "scope/waveform_output.h"
 #include "scope/waveform_scaling.h"
 
 namespace qn {
@@ -43,11 +44,21 @@ std::string MeasurementSCPISource(const Quorlen731XXUserMeasurement& m);
 
 // The transfer core: selects the source, sets the data format, reads the
 // scaling factors and the record type under `timeout` (restored afterwards,
-// on every path), and reads the data. A record whose type differs from the
+// on every path), and reads the data: a record of words into `words` as it
+// arrives (out->data stays null), a record of bytes (a digital source) into
+// the session's receive buffer. A record whose type differs from the
 // expected one (`peak`: a peak-detect record) fails with
 // E_IVISCOPE_INVALID_ACQ_TYPE.
 HRESULT TransferWaveform(Quorlen731XXUserMeasurement& m, LONG timeout, bool peak,
-                         ScalingQuery scaling, RawWaveform* out);
+                         ScalingQuery scaling, RawWaveform* out, WordRecordSink* words);
+
+// A whole transfer into the caller's arrays: a record into `record`, or,
+// with `max`, a peak-detect record split into `record` (the minimum of each
+// pair) and `max`. The arrays are handed over only when it succeeds (Commit,
+// else Fail); *scaling receives the record's factors, *invalid whether a
+// point had no data.
+HRESULT TransferInto(Quorlen731XXUserMeasurement& m, LONG timeout, ScalingQuery scaling,
+                     OutputArray* record, OutputArray* max, WaveformScaling* s, bool* invalid);
 
 // Sends ":WAV:PRE?" and reads the scaling factors from the preamble; a
 // preamble that does not parse is E_IVI_UNEXPECTED_RESPONSE.
@@ -64,36 +75,6 @@ HRESULT QueryBinaryBlock(CDriverNode& node, std::string_view command, LONG eleme
 // the instrument-status check and the termination character switched off;
 // both are restored on every path.
 HRESULT ReadWaveformData(CDriverNode& node, LONG element_type, RawWaveform* out);
-
-// The output array of a record of `n` points, in the order of preference:
-// - the caller's array over its own memory (FADF_FIXEDSIZE, as the C API
-//   passes it): it receives the first points that fit and its bound becomes
-//   their count; one of another type or shape fails with E_IVI_INVALID_VALUE
-//   naming `member` and `param`;
-// - the caller's array when it is a one-dimensional, unlocked array of `vt`
-//   of exactly n elements from index 0: reused as it is, no allocation;
-// - otherwise a new array, and the caller's array (unless locked) destroyed,
-//   as an array passed by reference is.
-// *dst receives the first element, *placed the number of points it has room for.
-HRESULT PlaceOutput(CDriverNode& node, const char* member, const char* param, SAFEARRAY** array,
-                    VARTYPE vt, std::size_t n, void** dst, std::size_t* placed);
-inline HRESULT PlaceOutput(CDriverNode& node, const char* member, const char* param,
-                           SAFEARRAY** array, std::size_t n, double** dst, std::size_t* placed) {
-    void* p = nullptr;
-    HRESULT hr = PlaceOutput(node, member, param, array, VT_R8, n, &p, placed);
-    *dst = static_cast<double*>(p);
-    return hr;
-}
-
-// Converts the whole record into the output array (PlaceOutput); *invalid
-// tells whether any point had no data (NaN in the array).
-HRESULT ConvertRecord(CDriverNode& node, const char* member, const RawWaveform& raw,
-                      SAFEARRAY** out, bool* invalid);
-
-// Splits a peak-detect record of N elements, minimum first in each pair, into
-// two arrays of N / 2 doubles (PlaceOutput); an odd last element is not used.
-HRESULT SplitMinMax(CDriverNode& node, const char* member, const RawWaveform& raw,
-                    SAFEARRAY** min, SAFEARRAY** max, bool* invalid);
 
 // The warning a transfer returns when points without data were delivered:
 // S_IVISCOPE_INVALID_WFM_ELEMENT, the invalid-element text as error information.

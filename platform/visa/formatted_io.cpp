@@ -231,32 +231,43 @@ HRESULT FormattedIO::ReadBlockHeader(bool seek, const Deadline& deadline, BlockH
     }
 }
 
-HRESULT FormattedIO::ReadDefiniteBody(std::size_t length, BYTE* dst, std::size_t room,
-                                      const Deadline& deadline, BlockResult* result) {
+HRESULT FormattedIO::ReadDefiniteBody(std::size_t length, BlockTarget& target, BYTE* dst,
+                                      std::size_t room, const Deadline& deadline,
+                                      BlockResult* result) {
     result->total = length;
+    std::size_t done = 0;
+    // Bytes that fit go to the target's room, the rest of the block to scratch.
+    auto stored = [&](BYTE* at, std::size_t got) {
+        result->stored += got;
+        dst = target.Stored(at, got, &room);
+        if (!dst) room = 0;
+    };
     // What the read buffer already holds.
-    std::size_t have = std::min(rend_ - rpos_, length);
-    std::size_t keep = std::min(have, room);
-    if (keep) std::memcpy(dst, rbuf_.data() + rpos_, keep);
-    Consume(have);
+    const std::size_t have = std::min(rend_ - rpos_, length);
+    while (done < have) {
+        const std::size_t n = room ? std::min(have - done, room) : have - done;
+        if (room) {
+            std::memcpy(dst, rbuf_.data() + rpos_, n);
+            stored(dst, n);
+        }
+        Consume(n);
+        done += n;
+    }
     // A read that stopped at a termination character which turned out to be
     // block data did not reach the end of the message.
     if (have && rpos_ == rend_ && last_end_ == kReadEndTermChar) open_message_ = true;
-    result->stored = keep;
-    std::size_t done = have;
     BYTE scratch[4096];
     while (done < length) {
         if (deadline.Expired())
             return Report(E_VISA_TIMEOUT, kFormattedIid, "timeout reading the block");
-        const bool into_dst = result->stored < room;
-        BYTE* where = into_dst ? dst + result->stored : scratch;
-        std::size_t want = into_dst ? std::min(length - done, room - result->stored)
-                                    : std::min(length - done, sizeof scratch);
+        const bool into_dst = room > 0;
+        BYTE* where = into_dst ? dst : scratch;
+        const std::size_t want = std::min(length - done, into_dst ? room : sizeof scratch);
         LONG got = 0, end = kReadEndCount;
         open_message_ = true;
         HRESULT hr = direct_->ReadInto(where, LONG(want), kReadIgnoreTermChar, &got, &end);
         done += std::size_t(got);
-        if (into_dst) result->stored += std::size_t(got);
+        if (into_dst && got > 0) stored(where, std::size_t(got));
         if (FAILED(hr)) return hr;
         if (end == kReadEndEnd && done < length) {
             open_message_ = false;
@@ -321,7 +332,7 @@ HRESULT FormattedIO::ReadBlock(std::size_t elem, bool seek, bool flush, BlockTar
                                                  std::to_string(elem) + "-byte elements");
     hr = target.Place(std::size_t(h.length), &dst, &room);
     if (FAILED(hr)) return hr;
-    hr = ReadDefiniteBody(std::size_t(h.length), dst, room, deadline, result);
+    hr = ReadDefiniteBody(std::size_t(h.length), target, dst, room, deadline, result);
     if (FAILED(hr)) return hr;
     return flush ? DrainMessage(deadline) : S_OK;
 }
@@ -412,16 +423,28 @@ HRESULT FormattedIO::ReadIEEEBlockToSink(LONG type, IBlockSink* sink, LONG* pAct
         std::lock_guard<std::mutex> lock(m_);
         if (HRESULT b = Bound(); FAILED(b)) return b;
         const std::size_t elem = fmt::PlainElementSize(vt);
+        // Elements come out in host order only where the block lies in one
+        // room: a sink that moves its room takes the pieces as sent.
         struct SinkTarget final : BlockTarget {
             IBlockSink* sink;
             BYTE* data = nullptr;
+            bool one_room = true;
             std::size_t refused = 0;
             HRESULT Place(std::size_t bytes, BYTE** dst, std::size_t* room) override {
-                data = bytes ? sink->Reserve(bytes) : nullptr;
-                if (!data) refused = bytes;
+                *room = 0;
+                data = bytes ? sink->Reserve(bytes, room) : nullptr;
+                if (!data) {
+                    refused = bytes;
+                    *room = 0;
+                }
                 *dst = data;
-                *room = data ? bytes : 0;
                 return S_OK;
+            }
+            BYTE* Stored(BYTE* at, std::size_t got, std::size_t* room) override {
+                const std::size_t left = *room - got;
+                BYTE* next = sink->Arrived(at, got, room);
+                if (next != at + got || *room != left) one_room = false;
+                return next;
             }
         } target;
         target.sink = sink;
@@ -434,7 +457,8 @@ HRESULT FormattedIO::ReadIEEEBlockToSink(LONG type, IBlockSink* sink, LONG* pAct
         if (target.refused)
             return Report(E_OUTOFMEMORY, kFormattedIid,
                           "no room for a block of " + std::to_string(target.refused) + " bytes");
-        if (elem > 1 && fmt::NeedsSwap(big_endian_)) fmt::SwapBytes(target.data, r.stored, elem);
+        if (elem > 1 && target.one_room && fmt::NeedsSwap(big_endian_))
+            fmt::SwapBytes(target.data, r.stored, elem);
         *pActualCount = LONG(r.stored / elem);
         return S_OK;
     });

@@ -57,16 +57,22 @@ class FormattedIO final
 
   private:
     // Where a block's data goes once its size is known: *dst with room for
-    // *room bytes (bytes beyond the room are read and dropped).
+    // *room bytes (bytes beyond the room are read and dropped). After each
+    // piece stored at `at`, Stored gives the room for the next (by default
+    // the rest of the same room).
     class BlockTarget {
       public:
         virtual HRESULT Place(std::size_t bytes, BYTE** dst, std::size_t* room) = 0;
+        virtual BYTE* Stored(BYTE* at, std::size_t got, std::size_t* room) {
+            *room -= got;
+            return at + got;
+        }
 
       protected:
         ~BlockTarget() = default;
     };
     struct BlockResult {
-        std::size_t stored = 0;  // bytes placed at dst
+        std::size_t stored = 0;  // bytes placed in the target's rooms
         std::size_t total = 0;   // data bytes of the block
     };
 
@@ -88,8 +94,8 @@ class FormattedIO final
     HRESULT ReadBlock(std::size_t elem, bool seek, bool flush, BlockTarget& target,
                       BlockResult* result);
     HRESULT ReadBlockHeader(bool seek, const Deadline& deadline, BlockHeader* h);
-    HRESULT ReadDefiniteBody(std::size_t length, BYTE* dst, std::size_t room,
-                             const Deadline& deadline, BlockResult* result);
+    HRESULT ReadDefiniteBody(std::size_t length, BlockTarget& target, BYTE* dst,
+                             std::size_t room, const Deadline& deadline, BlockResult* result);
     HRESULT Append(std::string_view bytes);
     HRESULT SendBuffer();
     HRESULT SendBlockData(const BYTE* data, std::size_t bytes, std::size_t elem);

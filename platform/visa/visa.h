@@ -275,12 +275,23 @@ struct IFormattedIO488 : IUnknown {
     virtual HRESULT SetBufferSize(LONG mask, LONG size) = 0;
 };
 
-// Where the data of a binary block goes once its header told the length: a
-// receiver that keeps one buffer across reads hands out room for `bytes`
-// bytes, or null when it cannot have that much (the read then fails with
-// E_OUTOFMEMORY and the session stays in step).
+// Where the data of a binary block goes once its header told the length.
+// Reserve gives room for the block's first bytes, or null when the receiver
+// cannot take the block (the read then fails with E_OUTOFMEMORY and the
+// session stays in step). A receiver that keeps one buffer across reads
+// gives room for the whole block (*room = bytes); one that takes the block in
+// pieces, converting each as it arrives, gives less and moves the room on in
+// Arrived.
 struct IBlockSink {
-    virtual BYTE* Reserve(std::size_t bytes) = 0;
+    virtual BYTE* Reserve(std::size_t bytes, std::size_t* room) = 0;
+    // `got` bytes were stored at `at`, the start of the room last given, of
+    // *room bytes: the room for the next bytes (by default the rest of the
+    // same room), its size in *room. Null, or a room of 0 bytes, drops the
+    // rest of the block.
+    virtual BYTE* Arrived(BYTE* at, std::size_t got, std::size_t* room) {
+        *room -= got;
+        return at + got;
+    }
 
   protected:
     ~IBlockSink() = default;
@@ -296,9 +307,11 @@ struct IFormattedIO488Direct : IUnknown {
     // and fails with E_VISA_USER_BUFFER after storing the first maxCount.
     virtual HRESULT ReadIEEEBlockInto(LONG type, void* buf, LONG maxCount, LONG* pActualCount,
                                       VARIANT_BOOL seekToBlock, VARIANT_BOOL flushToEND) = 0;
-    // Reads a binary block of elements of type into the room sink->Reserve
-    // gives for the whole block (asked once, after the header). Elements are
-    // in host order afterwards; *pActualCount receives the elements stored.
+    // Reads a binary block of elements of type into the rooms the sink gives
+    // (Reserve once, after the header, then Arrived after each piece).
+    // Elements stored in one room are in host order afterwards; pieces in
+    // rooms the sink moved are handed over as sent. *pActualCount receives the
+    // elements stored.
     virtual HRESULT ReadIEEEBlockToSink(LONG type, IBlockSink* sink, LONG* pActualCount,
                                         VARIANT_BOOL seekToBlock, VARIANT_BOOL flushToEND) = 0;
     // Largest block length (bytes) accepted from a header; longer blocks fail

@@ -4,9 +4,13 @@
 
 #include <cmath>
 #include <cstring>
+#include <algorithm>
+#include <cstdint>
 #include <random>
 #include <vector>
 
+#include "io/receive_buffer.h"
+#include "scope/waveform_output.h"
 #include "scope/waveform_scaling.h"
 
 namespace qn::test {
@@ -122,6 +126,99 @@ TEST(WaveformConvert, ReferenceCodeGivesTheOrigin) {
     EXPECT_DOUBLE_EQ(hi[0], 0.5);
     EXPECT_DOUBLE_EQ(lo[1], -1.5);
     EXPECT_TRUE(std::isnan(hi[1]));
+}
+
+// Hands `wire` to the sink as a block read does, in pieces of `piece` bytes
+// (fewer where the sink's room ends), breaking off after `stop` bytes.
+void Feed(WordRecordSink& sink, const std::vector<std::uint8_t>& wire, std::size_t piece,
+          std::size_t stop = SIZE_MAX) {
+    std::size_t room = 0, done = 0;
+    BYTE* at = sink.Reserve(wire.size(), &room);
+    ASSERT_NE(at, nullptr);
+    stop = std::min(stop, wire.size());
+    while (done < stop && at && room) {
+        const std::size_t got = std::min({piece, room, stop - done});
+        std::memcpy(at, wire.data() + done, got);
+        done += got;
+        at = sink.Arrived(at, got, &room);
+    }
+}
+
+// A record arriving in pieces that cut points and pairs anywhere, longer than
+// the sink's window, converts as the whole record does; arrays of the
+// caller's memory get the first points (pairs) that fit.
+TEST(WaveformConvert, RecordsConvertedAsTheyArriveMatchTheWholeConversion) {
+    std::mt19937 gen(11);
+    const WaveformScaling& s = kScalings[1];
+    ReceiveBuffer window(std::size_t(1) << 30);
+    for (std::size_t n : {5u, 301u, 300001u}) {
+        std::vector<std::int16_t> raw = RandomWords(n, gen);
+        raw[n - 1] = kInvalidWord;
+        const std::vector<std::uint8_t> wire = MsbFirst(raw);
+        for (std::size_t piece : {1u, 3u, 7u, 65537u}) {
+            SCOPED_TRACE(testing::Message() << n << " points in pieces of " << piece);
+            SAFEARRAY* fresh = nullptr;
+            OutputArray record(&fresh, VT_R8, "FetchWaveform", "WaveformArray");
+            WordRecordSink one(window, s, &record);
+            Feed(one, wire, piece);
+            record.Commit();
+            ASSERT_NE(fresh, nullptr);
+            com::SafeArray owned(fresh);
+            ASSERT_EQ(owned.size(), n);
+            EXPECT_TRUE(one.invalid());
+            for (std::size_t i = 0; i < n; ++i) ExpectPoint(owned.data<double>()[i], raw[i], s, i);
+
+            std::vector<double> lo(n / 2 + 1, 99.0), hi(n / 4, 99.0);
+            com::SafeArray lo_over = com::SafeArray::Over(VT_R8, lo.data(), ULONG(lo.size()));
+            com::SafeArray hi_over = com::SafeArray::Over(VT_R8, hi.data(), ULONG(hi.size()));
+            SAFEARRAY* lo_given = lo_over.get();
+            SAFEARRAY* hi_given = hi_over.get();
+            OutputArray min(&lo_given, VT_R8, "FetchWaveformMinMax", "MinWaveform");
+            OutputArray max(&hi_given, VT_R8, "FetchWaveformMinMax", "MaxWaveform");
+            WordRecordSink pairs(window, s, &min, &max);
+            Feed(pairs, wire, piece);
+            min.Commit();
+            max.Commit();
+            ASSERT_EQ(lo_over.size(), n / 4);
+            ASSERT_EQ(hi_over.size(), n / 4);
+            for (std::size_t k = 0; k < n / 4; ++k) {
+                ExpectPoint(lo[k], raw[2 * k], s, 2 * k);
+                ExpectPoint(hi[k], raw[2 * k + 1], s, 2 * k + 1);
+            }
+            EXPECT_EQ(lo[n / 4], 99.0);
+        }
+    }
+}
+
+// A transfer that fails leaves no mix of two records: a new array is
+// dropped, a reused one holds NaN where the record was being written, and a
+// caller's array over its own memory gets its bound back.
+TEST(WaveformConvert, FailedTransferLeavesNoPartRecord) {
+    const WaveformScaling s{0, 0, 0.25, 1e-3, -3};
+    ReceiveBuffer window(1 << 20);
+    const std::vector<std::uint8_t> wire = MsbFirst({1, 2, 3, 4, 5, 6});
+    std::vector<double> mine(4, 7.0);
+    com::SafeArray over = com::SafeArray::Over(VT_R8, mine.data(), 4);
+    SAFEARRAY* given = over.get();
+    com::SafeArray reused = com::SafeArray::Vector(VT_R8, 6);
+    SAFEARRAY* reused_given = reused.get();
+    com::SafeArray other = com::SafeArray::Vector(VT_R8, 5);
+    SAFEARRAY* other_given = other.get();
+    OutputArray a(&given, VT_R8, "FetchWaveform", "WaveformArray");
+    OutputArray b(&reused_given, VT_R8, "FetchWaveform", "WaveformArray");
+    OutputArray c(&other_given, VT_R8, "FetchWaveform", "WaveformArray");
+    for (OutputArray* out : {&a, &b, &c}) {
+        WordRecordSink sink(window, s, out);
+        Feed(sink, wire, 2, 5);  // the block breaks off in its third point
+        out->Fail();
+    }
+    EXPECT_EQ(over.size(), 4u);
+    for (double v : mine) EXPECT_TRUE(std::isnan(v));  // the four points that fit
+    EXPECT_EQ(reused_given, reused.get());
+    for (ULONG i = 0; i < 6; ++i) EXPECT_TRUE(std::isnan(reused.data<double>()[i]));
+    EXPECT_EQ(other_given, other.get());
+    EXPECT_EQ(other.size(), 5u);
+    EXPECT_EQ(other.data<double>()[0], 0.0);
 }
 
 TEST(WaveformPreamble, FieldsAndRefusals) {

@@ -342,6 +342,32 @@ TEST_F(WaveformOnEmulator, BadBlocksFailCleanlyAndTheSessionRecovers) {
     EXPECT_EQ(v.size(), 1000u);
 }
 
+// A block that breaks off after half its points: the caller's reused array
+// and its own memory hold NaN (their bound kept), never half of each record;
+// no new array is handed over.
+TEST_F(WaveformOnEmulator, ABlockBrokenOffLeavesNoPartRecord) {
+    Start("QDS4032A");
+    ASSERT_EQ(Io().InstrWrite(":DIG"), S_OK);
+    ASSERT_EQ(Io().SetIOTimeout(300), S_OK);
+    auto m = Measurement("Channel1");
+    double x0 = 0, dx = 0;
+    com::SafeArray reused = com::SafeArray::Vector(VT_R8, 1000);
+    std::vector<double> memory(1200, 5.0);
+    com::SafeArray over = com::SafeArray::Over(VT_R8, memory.data(), 1200);
+    emu->ServeWaveformData("#42000" + std::string(1001, '\x01'));
+    for (SAFEARRAY* given : {reused.get(), over.get(), static_cast<SAFEARRAY*>(nullptr)}) {
+        SAFEARRAY* a = given;
+        EXPECT_EQ(m->FetchWaveform(&a, &x0, &dx), E_QUORLEN731XX_IO_TIMEOUT);
+        EXPECT_EQ(a, given);
+    }
+    for (ULONG i = 0; i < 1000; ++i) {
+        ASSERT_TRUE(std::isnan(reused.data<double>()[i])) << i;
+        ASSERT_TRUE(std::isnan(memory[i])) << i;
+    }
+    EXPECT_EQ(memory[1000], 5.0);
+    EXPECT_EQ(over.size(), 1200u);
+}
+
 TEST_F(WaveformOnEmulator, MissingReplyAndDroppedLinkDuringTheDataRead) {
     Start("QDS4032A", "QueryInstrStatus=true");
     ASSERT_EQ(Io().InstrWrite(":DIG;:WAV:SOUR CHAN1"), S_OK);

@@ -145,10 +145,11 @@ TEST(FormattedIOTest, BlockSinkGetsTheWholeBlockOrRefusesIt) {
         std::vector<BYTE> memory;
         std::size_t limit = 0;
         std::vector<std::size_t> asked;
-        BYTE* Reserve(std::size_t bytes) override {
+        BYTE* Reserve(std::size_t bytes, std::size_t* room) override {
             asked.push_back(bytes);
             if (bytes > limit) return nullptr;
             memory.resize(bytes);
+            *room = bytes;
             return memory.data();
         }
     } sink;
@@ -177,6 +178,48 @@ TEST(FormattedIOTest, BlockSinkGetsTheWholeBlockOrRefusesIt) {
     EXPECT_EQ(
         b.direct->ReadIEEEBlockToSink(BinaryType_I2, nullptr, &actual, VARIANT_FALSE, VARIANT_TRUE),
         E_POINTER);
+}
+
+// A sink that takes the block in pieces through a small room gets every
+// byte in order as sent (no byte swap), whether the bytes were already in
+// the read buffer or still on the wire; one that closes its room has the
+// rest read and dropped.
+TEST(FormattedIOTest, BlockSinkTakesTheBlockInPieces) {
+    struct Pieces final : IBlockSink {
+        BYTE room[5];
+        std::string got;
+        std::size_t close_after = 0;
+        BYTE* Reserve(std::size_t, std::size_t* size) override {
+            *size = 3;
+            return room;
+        }
+        BYTE* Arrived(BYTE* at, std::size_t n, std::size_t* size) override {
+            EXPECT_EQ(at, room);
+            got.append(reinterpret_cast<const char*>(at), n);
+            *size = got.size() >= close_after ? 0 : 1 + got.size() % 5;
+            return room;
+        }
+    };
+    const std::string data = BinaryData(300);
+    for (std::size_t chunk : {1u, 4u, 4096u}) {
+        for (std::size_t close_after : {1000u, 100u}) {
+            SCOPED_TRACE(testing::Message() << chunk << " " << close_after);
+            Pieces sink;
+            sink.close_after = close_after;
+            Bound c;
+            c.end.Send(Block(data) + "\n", chunk, 0);
+            LONG actual = -1;
+            ASSERT_EQ(c.direct->ReadIEEEBlockToSink(BinaryType_I2, &sink, &actual, VARIANT_FALSE,
+                                                    VARIANT_TRUE),
+                      S_OK);
+            const std::size_t kept = std::min<std::size_t>(300, close_after + 4);
+            EXPECT_GE(sink.got.size(), std::min<std::size_t>(300, close_after));
+            EXPECT_LE(sink.got.size(), kept);
+            EXPECT_EQ(sink.got, data.substr(0, sink.got.size()));
+            EXPECT_EQ(actual, LONG(sink.got.size() / 2));
+            EXPECT_EQ(c.Query("*IDN?\n", "ok\n"), "ok\n");
+        }
+    }
 }
 
 // Lying, truncated and oversized headers fail cleanly, and the session is
