@@ -5,8 +5,8 @@
 // - BM_Fetch_DriverLoop: IQuorlen731XXMeasurement::FetchWaveform in a loop
 //   with its output array passed back in, against the independent block
 //   server, beside BM_Wire_BareReader (the bare reader into a reused buffer:
-//   the limit of the wire) and BM_Wire_BareReaderConvert (the same plus the
-//   conversion into a reused array: the limit of a fetch);
+//   the limit of the wire) and BM_Wire_BareReaderConvert (the same, each
+//   read converted into a reused array as it arrives: the limit of a fetch);
 // - BM_Fetch_CApi: Qn731XX_FetchWaveform in a loop into the caller's reused
 //   array, against the same block server and beside the same bare reader;
 // - BM_Fetch_DriverFirst: the first fetch of a new session into a new array,
@@ -164,23 +164,34 @@ void BM_Wire_BareReader(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-// The limit of a fetch: the bare reader, then the byte order and the
-// conversion into a reused array of doubles.
+// The limit of a fetch: the bare reader taking the block through a window of
+// 256 KB and converting the whole points of each read (byte order and
+// scaling, the driver's own kernel) into a reused array of doubles.
 void BM_Wire_BareReaderConvert(benchmark::State& state) {
     const auto points = static_cast<std::size_t>(state.range(0));
     qn::bench::BareReader reader(PeersFor(points).server->port());
-    std::vector<std::int16_t> words(points);
     std::vector<double> out(points);
     for (auto _ : state) {
-        std::size_t bytes = 0;
-        const std::uint8_t* data = reader.Fetch(&bytes);
-        if (!data || bytes != 2 * points) {
+        std::size_t done = 0;
+        std::uint8_t odd[1];
+        bool carry = false;
+        const bool ok = reader.FetchInPieces(std::size_t(256) << 10, [&](std::uint8_t* data,
+                                                                        std::size_t n) {
+            if (carry) {  // the second byte of a word cut by the last read
+                const std::uint8_t word[2] = {odd[0], data[0]};
+                qn::ConvertWordsMsbFirst(word, 1, kScaling, out.data() + done++, points);
+                ++data;
+                --n;
+            }
+            qn::ConvertWordsMsbFirst(data, n / 2, kScaling, out.data() + done, points);
+            done += n / 2;
+            carry = n % 2 != 0;
+            if (carry) odd[0] = data[n - 1];
+        });
+        if (!ok || done != points) {
             state.SkipWithError("fetch failed");
             break;
         }
-        for (std::size_t i = 0; i < points; ++i)
-            words[i] = static_cast<std::int16_t>(data[2 * i] << 8 | data[2 * i + 1]);
-        qn::ConvertWords(words.data(), points, kScaling, out.data());
         benchmark::DoNotOptimize(out.data());
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));

@@ -11,6 +11,7 @@
 
 #include <poll.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstring>
@@ -137,21 +138,43 @@ class BareReader {
     // The data bytes of one block, valid until the next Fetch; null on a
     // protocol surprise.
     const std::uint8_t* Fetch(std::size_t* bytes) {
-        static const char kQuery[] = ":WAV:DATA?\n";
-        if (!SendAll(fd_, kQuery, sizeof kQuery - 1)) return nullptr;
-        char head[2];
-        if (!RecvAll(fd_, head, 2) || head[0] != '#' || head[1] < '1' || head[1] > '9')
-            return nullptr;
-        char digits[10] = {};
-        if (!RecvAll(fd_, digits, std::size_t(head[1] - '0'))) return nullptr;
-        *bytes = std::strtoul(digits, nullptr, 10);
+        if (!StartBlock(bytes)) return nullptr;
         if (buffer_.size() < *bytes) buffer_.resize(*bytes);
         char end = 0;
         if (!RecvAll(fd_, buffer_.data(), *bytes) || !RecvAll(fd_, &end, 1)) return nullptr;
         return buffer_.data();
     }
 
+    // The same block taken through a window of `window` bytes: `piece(data,
+    // n)` gets the bytes of each read in order, while they are in the cache.
+    template <class Piece>
+    bool FetchInPieces(std::size_t window, Piece&& piece) {
+        std::size_t bytes = 0;
+        if (!StartBlock(&bytes)) return false;
+        if (buffer_.size() < window) buffer_.resize(window);
+        while (bytes > 0) {
+            const ssize_t r = ::recv(fd_, buffer_.data(), std::min(window, bytes), 0);
+            if (r <= 0) return false;
+            piece(buffer_.data(), std::size_t(r));
+            bytes -= std::size_t(r);
+        }
+        char end = 0;
+        return RecvAll(fd_, &end, 1);
+    }
+
   private:
+    bool StartBlock(std::size_t* bytes) {
+        static const char kQuery[] = ":WAV:DATA?\n";
+        if (!SendAll(fd_, kQuery, sizeof kQuery - 1)) return false;
+        char head[2];
+        if (!RecvAll(fd_, head, 2) || head[0] != '#' || head[1] < '1' || head[1] > '9')
+            return false;
+        char digits[10] = {};
+        if (!RecvAll(fd_, digits, std::size_t(head[1] - '0'))) return false;
+        *bytes = std::strtoul(digits, nullptr, 10);
+        return true;
+    }
+
     int fd_;
     std::vector<std::uint8_t> buffer_;
 };

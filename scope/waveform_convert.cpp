@@ -106,7 +106,15 @@ __attribute__((target("avx2"))) bool ConvertMsbFirstAvx2(const std::uint8_t* raw
     const __m256d vref = _mm256_set1_pd(yref);
     const __m256d vinc = _mm256_set1_pd(s.y_increment);
     const __m256d vorg = _mm256_set1_pd(s.y_origin);
+    // Writes past the cache do not start the walk of the page tables for the
+    // pages ahead; a prefetch at each page start, two pages ahead, does, so
+    // that a caller's array in small pages converts about as fast as one in
+    // huge pages.
+    constexpr std::uintptr_t kPage = 4096, kAhead = 2 * kPage;
     for (; i + 16 <= n; i += 16) {
+        const auto at = reinterpret_cast<std::uintptr_t>(out + i);
+        if (stream && (at & (kPage - 1)) == 0)
+            _mm_prefetch(reinterpret_cast<const char*>(at + kAhead), _MM_HINT_T2);
         __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(raw + 2 * i));
         w = _mm256_shuffle_epi8(w, swap);
         const __m256i hit = _mm256_cmpeq_epi16(w, bad);
