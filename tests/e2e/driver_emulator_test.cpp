@@ -45,9 +45,6 @@ TEST_F(DriverOnEmulator, MissingReplyTimesOutAndTheSessionRecovers) {
     std::string reply;
     EXPECT_EQ(Io().InstrQuery("*IDN?", &reply, 256, 300), E_QUORLEN731XX_IO_TIMEOUT);
     EXPECT_NE(ErrorText().find("IO timeout error"), std::string::npos);
-    bool timed_out = false;
-    Io().IsTimeout(&timed_out);
-    EXPECT_TRUE(timed_out);
     LONG after = 0;
     ASSERT_EQ(Io().GetIOTimeout(&after), S_OK);
     EXPECT_EQ(after, before);

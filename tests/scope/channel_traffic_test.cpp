@@ -144,17 +144,15 @@ TEST_F(ChannelTraffic, SkewAndProtectionNeedTheirFeatures) {
     EXPECT_EQ(User(2)->ClearProtection(), S_OK);
 }
 
-TEST_F(ChannelTraffic, LabelsWithLineBreaksOrNulAreRefused) {
+// A line feed in a label is one of the refused-value rows; a NUL would end
+// the command as well.
+TEST_F(ChannelTraffic, LabelsWithANulAreRefused) {
     Open("73141D");
-    const char16_t lf[] = u"\"A\nB\"";
     const char16_t nul[] = {u'"', u'A', 0, u'B', u'"'};
-    com::Bstr with_lf{std::u16string_view(lf)};
-    com::Bstr with_nul{std::u16string_view(nul, 5)};
-    EXPECT_EQ(User(1)->put_Label(with_lf.get()), E_IVI_INVALID_VALUE);
-    EXPECT_NE(ErrorText().find("for method put_Label, parameter val"), std::string::npos);
+    com::Bstr with_nul{std::u16string_view(nul, 5)}, label("\"Clock\"");
     EXPECT_EQ(User(1)->put_Label(with_nul.get()), E_IVI_INVALID_VALUE);
+    EXPECT_NE(ErrorText().find("for method put_Label, parameter val"), std::string::npos);
     io_->Expect(":CHAN1:LAB \"Clock\"\n").Expect(":CHAN1:LAB?\n", "\"Clock\"\n");
-    com::Bstr label("\"Clock\"");
     EXPECT_EQ(User(1)->put_Label(label.get()), S_OK);
     EXPECT_EQ(Got(User(1).get(), &IQuorlen731XXChannel::get_Label), "\"Clock\"");
 }
