@@ -20,8 +20,9 @@ namespace {
 
 enum class Access { kGet, kSet };
 
-ViStatus CheckAttribute(ViSession vi, ViAttr id, CType type, Access access, Attribute* out) {
-    *out = FindAttribute(id);
+ViStatus CheckAttribute(ViSession vi, ViAttr id, CType type, Access access,
+                        const Attribute** found) {
+    const Attribute* out = *found = &FindAttribute(id);
     if (!out->row || !out->property)
         return Fail(vi, kAttributeNotRecognized, "Attribute not recognized.");
     if (type != out->property->type)
@@ -38,8 +39,11 @@ ViStatus CheckAttribute(ViSession vi, ViAttr id, CType type, Access access, Attr
 // The interface pointer that carries the attribute's property: the driver's
 // own interface, or the channel item the selector names; *hold keeps an item
 // the session does not cache.
-ViStatus TargetOf(ViSession vi, SessionData& session, const Attribute& attr, ViConstString selector,
-                  ComPtr<IUnknown>* hold, IUnknown** itf) {
+// The steps of every attribute call are inlined into it: each is a few
+// instructions, and calls between them were a fifth of the C call's own cost.
+[[gnu::always_inline]] inline ViStatus TargetOf(ViSession vi, SessionData& session,
+                                                const Attribute& attr, ViConstString selector,
+                                                ComPtr<IUnknown>* hold, IUnknown** itf) {
     switch (attr.row->scope) {
         case Scope::kSession:
             return Convert(vi, session.Interface(*attr.property->iid, attr.interface_slot, itf));
@@ -66,7 +70,8 @@ bool ReadableWithoutSession(ViAttr id) {
     }
 }
 
-ViStatus SessionFor(ViSession vi, ViAttr id, Access access, SessionRef* session) {
+[[gnu::always_inline]] inline ViStatus SessionFor(ViSession vi, ViAttr id, Access access,
+                                                  SessionRef* session) {
     if (vi == 0 && access == Access::kGet && ReadableWithoutSession(id)) {
         ComPtr<IUnknown> driver;
         if (FAILED(CreateQuorlen731XX(nullptr, iid_of<IUnknown>, driver.OutVoid())))
@@ -80,7 +85,7 @@ ViStatus SessionFor(ViSession vi, ViAttr id, Access access, SessionRef* session)
 // `result` is the caller's result variable, checked before anything is sent.
 ViStatus GetAttribute(ViSession vi, ViConstString selector, ViAttr id, CType type, AttrValue* value,
                       const void* result) {
-    Attribute attr;
+    const Attribute* attr = nullptr;
     ViStatus status = CheckAttribute(vi, id, type, Access::kGet, &attr);
     if (status != VI_SUCCESS) return status;
     if (!result) return NullResult(vi, "value");
@@ -89,14 +94,14 @@ ViStatus GetAttribute(ViSession vi, ViConstString selector, ViAttr id, CType typ
     if (status != VI_SUCCESS) return status;
     ComPtr<IUnknown> hold;
     IUnknown* itf = nullptr;
-    status = TargetOf(vi, *session.get(), attr, selector, &hold, &itf);
+    status = TargetOf(vi, *session.get(), *attr, selector, &hold, &itf);
     if (status != VI_SUCCESS) return status;
-    return Convert(vi, attr.property->get(itf, value));
+    return Convert(vi, attr->property->get(itf, value));
 }
 
 ViStatus SetAttribute(ViSession vi, ViConstString selector, ViAttr id, CType type,
                       const AttrValue& value) {
-    Attribute attr;
+    const Attribute* attr = nullptr;
     ViStatus status = CheckAttribute(vi, id, type, Access::kSet, &attr);
     if (status != VI_SUCCESS) return status;
     SessionRef session;
@@ -104,9 +109,9 @@ ViStatus SetAttribute(ViSession vi, ViConstString selector, ViAttr id, CType typ
     if (status != VI_SUCCESS) return status;
     ComPtr<IUnknown> hold;
     IUnknown* itf = nullptr;
-    status = TargetOf(vi, *session.get(), attr, selector, &hold, &itf);
+    status = TargetOf(vi, *session.get(), *attr, selector, &hold, &itf);
     if (status != VI_SUCCESS) return status;
-    return Convert(vi, attr.property->put(itf, value));
+    return Convert(vi, attr->property->put(itf, value));
 }
 
 // A getter of a number-like type: the value is copied after success.

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <algorithm>
+#include <atomic>
 #include <vector>
 
 #include "Qn731XX.h"
@@ -161,7 +162,18 @@ struct Lookup {
     }
 };
 
+[[gnu::noinline]] const Lookup& MakeTable();
+
+std::atomic<const Lookup*> g_table{nullptr};
+
+// Every attribute call looks its ID up here: the table is made on first use,
+// out of the line of the lookups.
 const Lookup& Table() {
+    const Lookup* t = g_table.load(std::memory_order_acquire);
+    return t ? *t : MakeTable();
+}
+
+const Lookup& MakeTable() {
     static const Lookup lookup = [] {
         Lookup l;
         std::vector<const IID*> seen;
@@ -180,16 +192,18 @@ const Lookup& Table() {
         l.interfaces = seen.size();
         return l;
     }();
+    g_table.store(&lookup, std::memory_order_release);
     return lookup;
 }
 
 }  // namespace
 
-Attribute FindAttribute(ViAttr id) {
-    if (id == 0) return {};
+const Attribute& FindAttribute(ViAttr id) {
+    static constexpr Attribute kUnknown{};
+    if (id == 0) return kUnknown;
     const Lookup& l = Table();
     const std::size_t slot = l.SlotOf(id);
-    return l.ids[slot] == id ? l.attributes[slot] : Attribute{};
+    return l.ids[slot] == id ? l.attributes[slot] : kUnknown;
 }
 
 std::size_t AttributeInterfaceCount() { return Table().interfaces; }

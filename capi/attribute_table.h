@@ -34,6 +34,6 @@ struct Attribute {
 std::size_t AttributeInterfaceCount();
 
 // The attribute of an ID; row null for an ID the API does not know.
-Attribute FindAttribute(ViAttr id);
+const Attribute& FindAttribute(ViAttr id);
 
 }  // namespace qn::capi

@@ -25,9 +25,7 @@ ViStatus NullResult(ViSession vi, std::string_view parameter) {
     return Fail(vi, kFailure, "Null pointer passed for parameter " + std::string(parameter) + ".");
 }
 
-ViStatus Convert(ViSession vi, HRESULT hr) {
-    // Plain success carries nothing to record: every member clears the
-    // thread's error information when it is entered.
+ViStatus ConvertResult(ViSession vi, HRESULT hr) {
     if (hr == S_OK) return VI_SUCCESS;
     const ViStatus status = ToCStatus(hr);
     com::ErrorRecord record;
@@ -45,15 +43,6 @@ ViStatus Convert(ViSession vi, HRESULT hr) {
         }
     }
     return status;
-}
-
-ViStatus SessionOf(ViSession vi, SessionRef* out) {
-    void* data = nullptr;
-    void* reader = nullptr;
-    const ViStatus status = ivi::BeginDataRead(vi, &data, &reader);
-    if (status != VI_SUCCESS) return status;
-    out->Read(static_cast<SessionData*>(data), reader);
-    return VI_SUCCESS;
 }
 
 ViStatus DriverOf(ViSession vi, ComPtr<IUnknown>* out) {

@@ -8,6 +8,7 @@
 
 #include "capi/session_data.h"
 #include "capi/status_table.h"
+#include "platform/ivi/ivisession.h"
 #include "platform/com/bstr.h"
 #include "platform/com/unknown.h"
 #include "visatype.h"
@@ -17,8 +18,12 @@ namespace qn::capi {
 // Converts `hr` to its C status. The calling thread's error information, when
 // there is any, is recorded with the session (its description, or an empty
 // text when it has none); a failure without error information is recorded with
-// the status's own text.
-ViStatus Convert(ViSession vi, HRESULT hr);
+// the status's own text. Plain success carries nothing to record: every
+// member clears the thread's error information when it is entered.
+ViStatus ConvertResult(ViSession vi, HRESULT hr);
+inline ViStatus Convert(ViSession vi, HRESULT hr) {
+    return hr == S_OK ? VI_SUCCESS : ConvertResult(vi, hr);
+}
 
 // Records `status` with `text` for the session (or session 0) and returns it.
 ViStatus Fail(ViSession vi, ViStatus status, std::string_view text);
@@ -30,7 +35,14 @@ ViStatus NullResult(ViSession vi, std::string_view parameter);
 // The data of a session, with a reference held for the call. A session that
 // is invalid, closed or being closed gives the session library's status,
 // unchanged.
-ViStatus SessionOf(ViSession vi, SessionRef* out);
+inline ViStatus SessionOf(ViSession vi, SessionRef* out) {
+    void* data = nullptr;
+    void* reader = nullptr;
+    const ViStatus status = ivi::BeginDataRead(vi, &data, &reader);
+    if (status != VI_SUCCESS) return status;
+    out->Read(static_cast<SessionData*>(data), reader);
+    return VI_SUCCESS;
+}
 // The driver object of a session, with a reference held for the call.
 ViStatus DriverOf(ViSession vi, ComPtr<IUnknown>* out);
 

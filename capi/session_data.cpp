@@ -4,12 +4,8 @@
 
 namespace qn::capi {
 
-HRESULT SessionData::Interface(const IID& iid, std::size_t slot, IUnknown** out) {
+HRESULT SessionData::FirstInterface(const IID& iid, std::size_t slot, IUnknown** out) {
     if (slot >= kInterfaceSlots) return E_UNEXPECTED;
-    if (IUnknown* cached = interfaces_[slot].load(std::memory_order_acquire)) {
-        *out = cached;
-        return S_OK;
-    }
     IUnknown* itf = nullptr;
     HRESULT hr = driver_->QueryInterface(iid, reinterpret_cast<void**>(&itf));
     if (FAILED(hr)) return hr;
@@ -22,7 +18,7 @@ HRESULT SessionData::Interface(const IID& iid, std::size_t slot, IUnknown** out)
     return S_OK;
 }
 
-void SessionRef::End() {
+void SessionRef::Drop() {
     if (reader_)
         ivi::EndDataRead(reader_);
     else if (d_)

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "platform/com/unknown.h"
+#include "platform/ivi/ivisession.h"
 
 namespace qn::capi {
 
@@ -33,7 +34,14 @@ public:
     // The driver's interface `iid` (borrowed: valid while the session data
     // lives), asked for once. `slot` (below kInterfaceSlots) names the
     // interface within the session, so a cached one is found without a lock.
-    HRESULT Interface(const IID& iid, std::size_t slot, IUnknown** out);
+    HRESULT Interface(const IID& iid, std::size_t slot, IUnknown** out) {
+        if (slot < kInterfaceSlots)
+            if (IUnknown* cached = interfaces_[slot].load(std::memory_order_acquire)) {
+                *out = cached;
+                return S_OK;
+            }
+        return FirstInterface(iid, slot, out);
+    }
     static constexpr std::size_t kInterfaceSlots = 64;
 
     // A channel item cached under (collection, name), or null.
@@ -52,6 +60,7 @@ public:
     void KeepPending(Queue q, std::string text);
 
 private:
+    HRESULT FirstInterface(const IID& iid, std::size_t slot, IUnknown** out);
     ~SessionData() {
         for (std::atomic<IUnknown*>& itf : interfaces_)
             if (IUnknown* p = itf.load()) p->Release();
@@ -99,7 +108,16 @@ public:
     }
 
 private:
-    void End();
+    void End() {
+        if (reader_) {
+            ivi::EndDataRead(reader_);
+            reader_ = nullptr;
+            d_ = nullptr;
+        } else if (d_) {
+            Drop();
+        }
+    }
+    void Drop();
     SessionData* d_ = nullptr;
     void* reader_ = nullptr;  // set: d_ is read, not owned
 };

@@ -37,7 +37,9 @@ public:
         std::swap(s_, o.s_);
         return *this;
     }
-    ~Bstr() { SysFreeString(s_); }
+    ~Bstr() {
+        if (s_) SysFreeString(s_);
+    }
 
     static Bstr Adopt(BSTR s) {
         Bstr b;

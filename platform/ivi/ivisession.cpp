@@ -43,9 +43,11 @@ struct Slot {
 
 class SessionTable {
   public:
+    // Every C call finds its session here: the table is made on first use,
+    // out of the line of the calls that find it made.
     static SessionTable& Instance() {
-        static SessionTable table;
-        return table;
+        SessionTable* t = instance_.load(std::memory_order_acquire);
+        return t ? *t : Make();
     }
 
     // The slot of a live handle (or of handle 0), else null. The slot stays
@@ -87,6 +89,13 @@ class SessionTable {
     std::atomic<ViSession> next_{0};
     // Handle 0: only its error record is used.
     Slot null_session_;
+
+    [[gnu::noinline]] static SessionTable& Make() {
+        static SessionTable table;
+        instance_.store(&table, std::memory_order_release);
+        return table;
+    }
+    static inline std::atomic<SessionTable*> instance_{nullptr};
 };
 
 // A real session (not handle 0), or null.
