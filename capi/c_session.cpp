@@ -26,7 +26,6 @@ ViStatus NullResult(ViSession vi, std::string_view parameter) {
 }
 
 ViStatus ConvertResult(ViSession vi, HRESULT hr) {
-    if (hr == S_OK) return VI_SUCCESS;
     const ViStatus status = ToCStatus(hr);
     com::ErrorRecord record;
     if (com::TakeThreadError(&record)) {

@@ -19,12 +19,8 @@ HRESULT SessionData::FirstInterface(const IID& iid, std::size_t slot, IUnknown**
 }
 
 void SessionRef::Drop() {
-    if (reader_)
-        ivi::EndDataRead(reader_);
-    else if (d_)
-        d_->Release();
+    d_->Release();
     d_ = nullptr;
-    reader_ = nullptr;
 }
 
 // Read without a lock: entries below the published count are complete and

@@ -117,7 +117,7 @@ private:
             Drop();
         }
     }
-    void Drop();
+    void Drop();  // releases the reference of an owned d_
     SessionData* d_ = nullptr;
     void* reader_ = nullptr;  // set: d_ is read, not owned
 };

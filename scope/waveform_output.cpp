@@ -75,6 +75,17 @@ void OutputArray::Fail() {
     borrowed_ = false;
 }
 
+std::size_t PlacePairs(OutputArray* min, OutputArray* max, std::size_t n, double** lo,
+                       double** hi) {
+    std::size_t n_lo = 0, n_hi = 0;
+    *lo = static_cast<double*>(min->Place(n, &n_lo));
+    *hi = static_cast<double*>(max->Place(n, &n_hi));
+    const std::size_t pairs = std::min(n_lo, n_hi);
+    min->Keep(pairs);
+    max->Keep(pairs);
+    return pairs;
+}
+
 HRESULT PlaceOutput(CDriverNode& node, const char* member, const char* param, SAFEARRAY** array,
                     VARTYPE vt, std::size_t n, void** dst, std::size_t* placed) {
     OutputArray out(array, vt, member, param);
@@ -91,16 +102,10 @@ BYTE* WordRecordSink::Reserve(std::size_t bytes, std::size_t* room) {
     room_ = window_.Reserve(room_size_);
     if (!room_) return nullptr;
     try {
-        lo_ = static_cast<double*>(min_->Place(units_, &placed_));
-        if (max_) {
-            std::size_t placed_hi = 0;
-            hi_ = static_cast<double*>(max_->Place(units_, &placed_hi));
-            // Arrays of the caller's memory with different room both get
-            // the pairs that fit into each.
-            placed_ = std::min(placed_, placed_hi);
-            min_->Keep(placed_);
-            max_->Keep(placed_);
-        }
+        if (max_)
+            placed_ = PlacePairs(min_, max_, units_, &lo_, &hi_);
+        else
+            lo_ = static_cast<double*>(min_->Place(units_, &placed_));
     } catch (const std::bad_alloc&) {
         return nullptr;  // the block is read to its end and fails for want of memory
     }

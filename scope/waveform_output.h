@@ -59,6 +59,11 @@ private:
     bool borrowed_ = false;  // the record goes into the caller's array
 };
 
+// Places a record of `n` (minimum, maximum) pairs into two arrays: both
+// keep the pairs that fit into each. Returns that count.
+std::size_t PlacePairs(OutputArray* min, OutputArray* max, std::size_t n, double** lo,
+                       double** hi);
+
 // Check, Place and Commit in one step, for a record whose data are at hand.
 HRESULT PlaceOutput(CDriverNode& node, const char* member, const char* param, SAFEARRAY** array,
                     VARTYPE vt, std::size_t n, void** dst, std::size_t* placed);

@@ -226,26 +226,22 @@ HRESULT TransferWaveform(Quorlen731XXUserMeasurement& m, LONG timeout, bool peak
 namespace {
 
 // A record of bytes (a digital source), read whole, into the arrays.
-HRESULT ConvertBytes(const RawWaveform& raw, OutputArray* record, OutputArray* max) {
+void ConvertBytes(const RawWaveform& raw, OutputArray* record, OutputArray* max) {
     const auto* bytes = static_cast<const std::uint8_t*>(raw.data);
-    const unsigned shift = static_cast<unsigned>(raw.bit) & 7u;
-    std::size_t n = 0;
     if (!max) {
+        std::size_t n = 0;
         auto* dst = static_cast<double*>(record->Place(raw.count, &n));
         ExtractBit(bytes, n, raw.bit, dst);
-        return S_OK;
+        return;
     }
-    std::size_t n_hi = 0;
-    auto* lo = static_cast<double*>(record->Place(raw.count / 2, &n));
-    auto* hi = static_cast<double*>(max->Place(raw.count / 2, &n_hi));
-    const std::size_t pairs = std::min(n, n_hi);
-    record->Keep(pairs);
-    max->Keep(pairs);
+    double* lo = nullptr;
+    double* hi = nullptr;
+    const std::size_t pairs = PlacePairs(record, max, raw.count / 2, &lo, &hi);
+    const unsigned shift = static_cast<unsigned>(raw.bit) & 7u;
     for (std::size_t k = 0; k < pairs; ++k) {
         lo[k] = static_cast<double>((bytes[2 * k] >> shift) & 1u);
         hi[k] = static_cast<double>((bytes[2 * k + 1] >> shift) & 1u);
     }
-    return S_OK;
 }
 
 }  // namespace
@@ -261,7 +257,7 @@ HRESULT TransferInto(Quorlen731XXUserMeasurement& m, LONG timeout, ScalingQuery 
     hr = TransferWaveform(m, timeout, max != nullptr, scaling, &raw, &words);
     if (SUCCEEDED(hr)) {
         if (raw.bytes) {
-            hr = ConvertBytes(raw, record, max);
+            ConvertBytes(raw, record, max);
         } else {
             words.Finish();
             *invalid = words.invalid();

@@ -159,13 +159,13 @@ TEST(WaveformConvert, RecordsConvertedAsTheyArriveMatchTheWholeConversion) {
             SCOPED_TRACE(testing::Message() << n << " points in pieces of " << piece);
             SAFEARRAY* fresh = nullptr;
             OutputArray record(&fresh, VT_R8, "FetchWaveform", "WaveformArray");
-            WordRecordSink one(window, s, &record);
-            Feed(one, wire, piece);
+            WordRecordSink words(window, s, &record);
+            Feed(words, wire, piece);
             record.Commit();
             ASSERT_NE(fresh, nullptr);
             com::SafeArray owned(fresh);
             ASSERT_EQ(owned.size(), n);
-            EXPECT_TRUE(one.invalid());
+            EXPECT_TRUE(words.invalid());
             for (std::size_t i = 0; i < n; ++i) ExpectPoint(owned.data<double>()[i], raw[i], s, i);
 
             std::vector<double> lo(n / 2 + 1, 99.0), hi(n / 4, 99.0);
